@@ -513,47 +513,51 @@ bool ran(QCheckBox* box, bool done)
 
 } // namespace
 
-bool ProductionPages::step1()
+Batches ProductionPages::batches()
 {
-    if (!CheckBox42->isChecked())
-        return true;
     Batches b(m_goods.connection(), m_shell.scope());
     b.status = [this](const QString& t) { status(t); };
-    const auto month = monthlyOrder(Edit41->text(), m_shell.scope().godina, b.orderSign(core::mb_en2(Edit40->text())));
-    if (!month) {
+    return b;
+}
+
+std::optional<MonthlyOrder> ProductionPages::month(Batches& b)
+{
+    const auto o = monthlyOrder(Edit41->text(), m_shell.scope().godina, b.orderSign(core::mb_en2(Edit40->text())));
+    if (!o)
         ui::dialogs().message(kBadMonth);
-        return false;
-    }
-    const Step s = b.issueRawStock(Edit39->text(), *month);
+    return o;
+}
+
+bool ProductionPages::made(const Step& s, int tab)
+{
     if (!s.done()) {
         ui::dialogs().message(s.refusal);
         return false;
     }
-    showTab(goods::Tf_vi::PageOutgoing);
+    showTab(tab);
     finish({}, s.dokbroj1);
-    return ran(CheckBox42, true);
+    return true;
+}
+
+bool ProductionPages::step1()
+{
+    if (!CheckBox42->isChecked())
+        return true;
+    Batches b = batches();
+    const auto o = month(b);
+    return o && ran(CheckBox42, made(b.issueRawStock(Edit39->text(), *o), goods::Tf_vi::PageOutgoing));
 }
 
 bool ProductionPages::step2()
 {
     if (!CheckBox43->isChecked())
         return true;
-    Batches b(m_goods.connection(), m_shell.scope());
-    b.status = [this](const QString& t) { status(t); };
-    const auto month = monthlyOrder(Edit41->text(), m_shell.scope().godina, b.orderSign(core::mb_en2(Edit40->text())));
-    if (!month) {
-        ui::dialogs().message(kBadMonth);
-        return false;
-    }
-    const Step s = b.balanceNegativeStock(Edit40->text(), month->orderno, month->first, month->last,
-                                          CheckBox96->isChecked(), false);
-    if (!s.done()) {
-        ui::dialogs().message(s.refusal);
-        return false;
-    }
-    showTab(goods::Tf_vi::PageIncoming);
-    finish({}, s.dokbroj1);
-    return ran(CheckBox43, true);
+    Batches b = batches();
+    const auto o = month(b);
+    return o
+        && ran(CheckBox43, made(b.balanceNegativeStock(Edit40->text(), o->orderno, o->first, o->last,
+                                                       CheckBox96->isChecked(), false),
+                                goods::Tf_vi::PageIncoming));
 }
 
 bool ProductionPages::step3()
@@ -572,25 +576,26 @@ bool ProductionPages::step4()
 {
     if (!CheckBox45->isChecked())
         return true;
-    Batches b(m_goods.connection(), m_shell.scope());
-    b.status = [this](const QString& t) { status(t); };
-    const auto month = monthlyOrder(Edit41->text(), m_shell.scope().godina, b.orderSign(core::mb_en2(Edit40->text())));
-    if (!month) {
-        ui::dialogs().message(kBadMonth);
+    Batches b = batches();
+    const auto o = month(b);
+    if (!o)
         return false;
-    }
     const QString receipt = currentReceipt();
     showTab(goods::Tf_vi::PageIncoming);
-    const Step s = b.pullWithDates(receipt, month->orderno, month->last, month->first, true, m_shell.wholeDocument(),
-                                   pullOptions());
-    finish(s.generated, receipt);
-    if (!s.done()) {
-        if (s.generated.done())
-            ui::dialogs().message(s.refusal);
+    if (!pulled(b.pullWithDates(receipt, o->orderno, o->last, o->first, true, m_shell.wholeDocument(), pullOptions()),
+                receipt))
         return false;
-    }
     Button22Click();
     return ran(CheckBox45, true);
+}
+
+bool ProductionPages::pulled(const Step& s, const QString& receipt)
+{
+    finish(s.generated, receipt);
+    // A refused pull said why already.
+    if (!s.done() && s.generated.done())
+        ui::dialogs().message(s.refusal);
+    return s.done();
 }
 
 bool ProductionPages::step5()
@@ -603,50 +608,42 @@ bool ProductionPages::step5()
     return ran(CheckBox46, true);
 }
 
-bool ProductionPages::periodicStep2()
+std::optional<std::pair<QDate, QDate>> ProductionPages::periodDates()
 {
     const QDate workDate = core::parseDate(ME13->text().trimmed());
     const QDate end = core::parseDate(ME14->text().trimmed());
     if (!workDate.isValid() || !end.isValid()) {
         ui::dialogs().message(QStringLiteral("Невалиден датум !"));
-        return false;
+        return std::nullopt;
     }
+    return std::pair{workDate, end};
+}
+
+bool ProductionPages::periodicStep2()
+{
+    const auto dates = periodDates();
+    if (!dates)
+        return false;
     if (!CheckBox62->isChecked())
         return true;
-    Batches b(m_goods.connection(), m_shell.scope());
-    b.status = [this](const QString& t) { status(t); };
-    const Step s = b.balanceNegativeStock(Edit40->text(), Edit54->text(), end, end, CheckBox96->isChecked(), true);
-    if (!s.done()) {
-        ui::dialogs().message(s.refusal);
-        return false;
-    }
-    showTab(goods::Tf_vi::PageIncoming);
-    finish({}, s.dokbroj1);
-    return ran(CheckBox62, true);
+    return ran(CheckBox62, made(batches().balanceNegativeStock(Edit40->text(), Edit54->text(), dates->second,
+                                                               dates->second, CheckBox96->isChecked(), true),
+                                goods::Tf_vi::PageIncoming));
 }
 
 bool ProductionPages::periodicStep4()
 {
-    const QDate workDate = core::parseDate(ME13->text().trimmed());
-    const QDate end = core::parseDate(ME14->text().trimmed());
-    if (!workDate.isValid() || !end.isValid()) {
-        ui::dialogs().message(QStringLiteral("Невалиден датум !"));
+    const auto dates = periodDates();
+    if (!dates)
         return false;
-    }
     const bool pull = CheckBox63->isChecked();
     const QString receipt = currentReceipt();
-    const QDate pullDate = hasRows(m_goods.Qvlez1) ? F(m_goods.Qvlez1, "data")->asDate() : end;
+    const QDate pullDate = hasRows(m_goods.Qvlez1) ? F(m_goods.Qvlez1, "data")->asDate() : dates->second;
     showTab(goods::Tf_vi::PageIncoming);
-    Batches b(m_goods.connection(), m_shell.scope());
-    b.status = [this](const QString& t) { status(t); };
-    const Step s = b.pullWithDates(receipt, Edit54->text(), pullDate, workDate, pull, m_shell.wholeDocument(),
-                                   pullOptions());
-    finish(s.generated, receipt);
-    if (!s.done()) {
-        if (s.generated.done())
-            ui::dialogs().message(s.refusal);
+    if (!pulled(batches().pullWithDates(receipt, Edit54->text(), pullDate, dates->first, pull, m_shell.wholeDocument(),
+                                        pullOptions()),
+                receipt))
         return false;
-    }
     if (pull)
         CheckBox63->setChecked(false);
     return true;

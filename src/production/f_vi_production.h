@@ -9,6 +9,7 @@
 // window, as a child of it; the work is the UI-free services
 // (production/costing.h, generators.h, batches.h).
 
+#include "production/batches.h"
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
@@ -26,8 +27,6 @@ namespace kovra::sales { class OutgoingTab; }
 
 namespace kovra::production {
 
-struct Generated;
-struct PullOptions;
 
 class ProductionPages : public QObject {
     Q_OBJECT
@@ -128,6 +127,16 @@ private:
     QString currentReceipt();
     QString currentIssue();
     void showTab(int page);
+    // The batch service on the session, its progress in the status bar.
+    Batches batches();
+    // The month's order with the goods warehouse's sign; none (said) for a bad month.
+    std::optional<MonthlyOrder> month(Batches& b);
+    // The periodic steps' dates (work order, end); none (said) when one is not a date.
+    std::optional<std::pair<QDate, QDate>> periodDates();
+    // A step's document shown on tab `tab`, or its refusal said.
+    bool made(const Step& s, int tab);
+    // Step 4's pull told, the window back on `receipt`.
+    bool pulled(const Step& s, const QString& receipt);
 
     goods::Tf_vi& m_vi;
     sales::OutgoingTab* m_outgoing;

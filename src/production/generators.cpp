@@ -136,11 +136,29 @@ QStringList Generators::missingBoms(Connection& c, const OrderScope& o, const QS
     return out;
 }
 
-void Generators::removeDocument(Connection& c, const OrderDocument& d, GuardedTab tab, Generated& out)
+void Generators::removeCurrent(Connection& c, const std::vector<OrderDocument>& docs, GuardedTab tab, Generated& out)
 {
-    for (const goods::StockPlace& p :
-         goods::Documents(c, goods::documentRule(m_session, tab, d.dokbroj1, false)).remove(d.iddok1, d.dokbroj1))
-        out.places.push_back(p);
+    for (const OrderDocument& d : docs) {
+        if (d.kcg != m_session.kcg())
+            continue;
+        for (const goods::StockPlace& p :
+             goods::Documents(c, goods::documentRule(m_session, tab, d.dokbroj1, false)).remove(d.iddok1, d.dokbroj1))
+            out.places.push_back(p);
+    }
+}
+
+QString Generators::pullRefusal(Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+                                const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz)
+{
+    if (!hasBoms)
+        return kNoBoms;
+    if (!opt.mayChange)
+        return kUnlockDocument;
+    if (anyPosted(orderDocuments(c, o, src.dok)))
+        return kSourcePosted;
+    if (const QStringList missing = missingBoms(c, o, src.dok, {}, onlyItem, onlyVerz); !missing.isEmpty())
+        return missingBomsMessage(missing);
+    return {};
 }
 
 void Generators::writeRequisitionLines(Connection& c, const QString& dokbroj1, const QString& mag,
@@ -205,22 +223,12 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
         const std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-        if (rows.empty())
-            return Generated::refused(kNoBoms);
-        if (!opt.mayChange)
-            return Generated::refused(kUnlockDocument);
-        for (const OrderDocument& d : orderDocuments(c, o, src.dok))
-            if (d.posted())
-                return Generated::refused(kSourcePosted);
-        if (const QStringList missing = missingBoms(c, o, src.dok, {}, {}, {}); !missing.isEmpty())
-            return Generated::refused(missingBomsMessage(missing));
+        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, {}, {}); !r.isEmpty())
+            return Generated::refused(r);
         const std::vector<OrderDocument> earlier = orderDocuments(c, o, kRequisition);
-        for (const OrderDocument& d : earlier)
-            if (d.posted())
-                return Generated::refused(kTargetsPosted);
-        for (const OrderDocument& d : earlier)
-            if (d.kcg == m_session.kcg())
-                removeDocument(c, d, GuardedTab::Outgoing, out);
+        if (anyPosted(earlier))
+            return Generated::refused(kTargetsPosted);
+        removeCurrent(c, earlier, GuardedTab::Outgoing, out);
 
         // One requisition per bill-line warehouse, or one in magsir.
         StockTrack stock{m_session.kcg(), src.data, {}};
@@ -257,16 +265,9 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
         std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-        if (rows.empty())
-            return Generated::refused(kNoBoms);
+        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, itemno, verz); !r.isEmpty())
+            return Generated::refused(r);
         std::erase_if(rows, [&](const NeedRow& r) { return r.product != itemno || r.verz != verz; });
-        if (!opt.mayChange)
-            return Generated::refused(kUnlockDocument);
-        for (const OrderDocument& d : orderDocuments(c, o, src.dok))
-            if (d.posted())
-                return Generated::refused(kSourcePosted);
-        if (const QStringList missing = missingBoms(c, o, src.dok, {}, itemno, verz); !missing.isEmpty())
-            return Generated::refused(missingBomsMessage(missing));
         std::vector<OrderDocument> current;
         for (const OrderDocument& d : orderDocuments(c, o, kRequisition)) {
             if (d.posted())
@@ -329,12 +330,9 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
         if (const QStringList missing = missingBoms(c, o, src.dok, src.dokbroj1, {}, {}); !missing.isEmpty())
             return Generated::refused(missingBomsMessage(missing));
         const std::vector<OrderDocument> earlier = orderDocuments(c, o, kProductionReceipt);
-        for (const OrderDocument& d : earlier)
-            if (d.posted())
-                return Generated::refused(kTargetsPosted);
-        for (const OrderDocument& d : earlier)
-            if (d.kcg == m_session.kcg())
-                removeDocument(c, d, GuardedTab::Incoming, out);
+        if (anyPosted(earlier))
+            return Generated::refused(kTargetsPosted);
+        removeCurrent(c, earlier, GuardedTab::Incoming, out);
 
         const std::vector<NeedRow> rows = needRows(c, o, kRequisition);
         std::vector<QString> formed;

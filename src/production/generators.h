@@ -114,7 +114,13 @@ private:
     std::vector<NeedRow> needRows(data::Connection& c, const OrderScope& o, const QString& dok);
     QStringList missingBoms(data::Connection& c, const OrderScope& o, const QString& dok, const QString& onlyDocument,
                             const QString& onlyItem, const QString& onlyVerz);
-    void removeDocument(data::Connection& c, const OrderDocument& d, goods::GuardedTab tab, Generated& out);
+    // The order's documents `docs` of the session's client-year deleted.
+    void removeCurrent(data::Connection& c, const std::vector<OrderDocument>& docs, goods::GuardedTab tab,
+                       Generated& out);
+    // What refuses a pull from receipt `src` before anything is written, in
+    // its order; empty when it may go on.
+    QString pullRefusal(data::Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+                        const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz);
     struct StockTrack;
     void writeRequisitionLines(data::Connection& c, const QString& dokbroj1, const QString& mag,
                                const std::vector<const NeedRow*>& rows, const PullOptions& opt, StockTrack& stock,

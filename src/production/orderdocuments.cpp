@@ -43,6 +43,11 @@ std::vector<OrderDocument> orderDocuments(data::Connection& c, const OrderScope&
     return out;
 }
 
+bool anyPosted(const std::vector<OrderDocument>& docs)
+{
+    return std::any_of(docs.begin(), docs.end(), [](const OrderDocument& d) { return d.posted(); });
+}
+
 ListSums listSums(const std::vector<OrderDocument>& docs)
 {
     ListSums s;
@@ -56,23 +61,8 @@ ListSums listSums(const std::vector<OrderDocument>& docs)
 QString newIssueHeader(data::Connection& c, const data::Session& s, const QString& mag, const QString& dok,
                        const QDate& data, const QString& orderno)
 {
-    const goods::WarehouseInfo w = goods::warehouseInfo(c, s, mag);
-    const goods::AllowedKind k = goods::allowedKind(c, s, mag, dok);
-    goods::NewHeader h;
-    h.knig = s.knig;
-    h.client = s.client;
-    h.godina = s.godina;
-    h.kcg = s.kcg();
-    h.mag = mag;
-    h.magVid = w.vid;
-    h.znak = w.znak;
-    h.dok = dok;
-    h.dokOpis = k.dokOpis;
-    h.magdok = k.magdok;
-    h.userId = s.userId;
-    h.imarabat = k.f2;
-    h.now = QDateTime::currentDateTime();
-    h.data = data;
+    const goods::NewHeader h = goods::newHeader(s, goods::warehouseInfo(c, s, mag), dok, goods::allowedKind(c, s, mag, dok),
+                                                QDateTime::currentDateTime(), data);
     const qint64 next =
         c.scalar(Sql("select coalesce(max(broj),0)+1 from dok1 where (kcg=?) and (mag=?) and (dok=?)", {h.kcg, mag, dok}))
             .toLongLong();

@@ -51,6 +51,9 @@ struct OrderDocument {
 // empty order number has none), by warehouse and number.
 std::vector<OrderDocument> orderDocuments(data::Connection& c, const OrderScope& o, const QString& dok);
 
+// Whether one of `docs` is posted (has a ledger voucher).
+bool anyPosted(const std::vector<OrderDocument>& docs);
+
 // The sums the page's list shows under it: credit and debit of the listed headers.
 struct ListSums {
     core::Currency pobaruva_m1;

@@ -302,21 +302,15 @@ Columns savedColumns(const data::Session& s, const StoredDocument& d, const QStr
     return row;
 }
 
-CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
-                               const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
-                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>& after)
+NewHeader newHeader(const data::Session& s, const WarehouseInfo& w, const QString& dok, const AllowedKind& k,
+                    const QDateTime& now, const QDate& data)
 {
-    CreatedDocument out;
-    const WarehouseInfo w = warehouseInfo(conn, s, mag);
-    const AllowedKind k = allowedKind(conn, s, mag, dok);
-    if (!w.found || !k.allowed)
-        return out;
     NewHeader h;
     h.knig = s.knig;
     h.client = s.client;
     h.godina = s.godina;
     h.kcg = s.kcg();
-    h.mag = mag;
+    h.mag = w.mag;
     h.magVid = w.vid;
     h.znak = w.znak;
     h.dok = dok;
@@ -326,6 +320,19 @@ CreatedDocument createDocument(data::Connection& conn, const data::Session& s, c
     h.imarabat = k.f2;
     h.now = now;
     h.data = data;
+    return h;
+}
+
+CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
+                               const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
+                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>& after)
+{
+    CreatedDocument out;
+    const WarehouseInfo w = warehouseInfo(conn, s, mag);
+    const AllowedKind k = allowedKind(conn, s, mag, dok);
+    if (!w.found || !k.allowed)
+        return out;
+    const NewHeader h = newHeader(s, w, dok, k, now, data);
     data::runTransaction(conn, [&](data::Connection& c) {
         out.lines.clear();
         const qint64 next =

@@ -122,6 +122,12 @@ Columns savedColumns(data::Connection& c, const data::Session& s, const StoredDo
 Columns savedColumns(const data::Session& s, const StoredDocument& d, const QString& magVid, const QString& itemno,
                      const PriceLine& price, core::Currency ddvpp);
 
+// What a new header of kind `dok` in warehouse `w` starts with for `s`
+// (its keys from the warehouse and the kind row `k`), made at `now` and
+// dated `data` (today moved into the year when invalid).
+NewHeader newHeader(const data::Session& s, const WarehouseInfo& w, const QString& dok, const AllowedKind& k,
+                    const QDateTime& now, const QDate& data);
+
 // A new document of kind `dok` in warehouse `mag` (numbered last + 1 in its
 // series, dated `data` or today moved into the year when invalid) with its
 // lines, in one unit; the new document's key. Nothing is created for a kind
