@@ -174,10 +174,11 @@ Costed Costing::recalculateZeroPrice(const OrderScope& o, const QString& dokbroj
         Currency total;
         for (const OrderDocument& r : orderDocuments(c, o, kRequisition))
             total += r.pobaruva_m1;
-        auto rs = c.query(Sql("select dolguva_m1 from dok1 where (dokbroj1=?) and (kcg=?)", {dokbroj1, m_session.kcg()}));
-        if (!rs.next())
+        const QVariant taken =
+            c.scalar(Sql("select dolguva_m1 from dok1 where (dokbroj1=?) and (kcg=?)", {dokbroj1, m_session.kcg()}));
+        if (taken.isNull())
             return out;
-        const Currency rest = total - rs.amount(0);
+        const Currency rest = total - Currency::fromString(taken.toString());
         if (rest <= Currency())
             return out;
         bool done = false;

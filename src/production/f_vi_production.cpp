@@ -347,7 +347,7 @@ void ProductionPages::finish(const Generated& g, const QString& dokbroj1)
 
 void ProductionPages::dok_orderno(const QString& orderno, const QString& dok)
 {
-    const OrderScope o = OrderScope::of(m_shell.scope(), orderno, CheckBox75->isChecked());
+    const OrderScope o = OrderScope::of(m_goods.writer(), orderno, CheckBox75->isChecked());
     data::reopen(m_goods.Qdok_pro, {{"kcg", o.kcg}, {"kcg2", o.kcg2}, {"orderno", o.orderno}, {"dok", dok}});
     const ListSums sums = listSums(orderDocuments(m_goods.connection(), o, dok));
     Label93->setText(amount(sums.pobaruva_m1));
@@ -368,7 +368,7 @@ void ProductionPages::Button11Click()
 {
     const QString receipt = currentReceipt();
     status(QStringLiteral("Формирање на нови документи"));
-    finish(Generators(m_goods.connection(), m_shell.scope()).pullOrder(receipt, pullOptions()), receipt);
+    finish(Generators(m_goods.connection(), m_goods.writer()).pullOrder(receipt, pullOptions()), receipt);
     showTab(goods::Tf_vi::PageIncoming);
     Button22Click();
     status(QStringLiteral("Готово"));
@@ -383,7 +383,7 @@ void ProductionPages::Button177Click()
     const QString itemno = text(m_goods.Qvlez2, "itemno");
     const QString verz = text(m_goods.Qvlez2, "verz");
     status(QStringLiteral("Формирање на нов izlez"));
-    finish(Generators(m_goods.connection(), m_shell.scope()).pullProduct(receipt, itemno, verz, pullOptions()), receipt);
+    finish(Generators(m_goods.connection(), m_goods.writer()).pullProduct(receipt, itemno, verz, pullOptions()), receipt);
     showTab(goods::Tf_vi::PageIncoming);
     Button22Click();
     status(QStringLiteral("Готово"));
@@ -402,9 +402,9 @@ void ProductionPages::Button23Click()
     const QString receipt = currentReceipt();
     if (receipt.isEmpty())
         return;
-    const OrderScope o = OrderScope::of(m_shell.scope(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
     Generated g;
-    g.places = Costing(m_goods.connection(), m_shell.scope()).recalculate(o).places;
+    g.places = Costing(m_goods.connection(), m_goods.writer()).recalculate(o).places;
     finish(g, receipt);
 }
 
@@ -413,8 +413,8 @@ void ProductionPages::Button147Click()
     const QString receipt = currentReceipt();
     if (receipt.isEmpty())
         return;
-    const OrderScope o = OrderScope::of(m_shell.scope(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
-    const Costing::Spread s = Costing(m_goods.connection(), m_shell.scope()).spreadByWeight(o);
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    const Costing::Spread s = Costing(m_goods.connection(), m_goods.writer()).spreadByWeight(o);
     if (s.zeroWeight) {
         ui::dialogs().message(QStringLiteral("Вкупната тежина на ставките е 0: цените не се распределени"));
         return;
@@ -430,9 +430,9 @@ void ProductionPages::Button149Click()
     if (receipt.isEmpty())
         return;
     Button22Click();
-    const OrderScope o = OrderScope::of(m_shell.scope(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
     Generated g;
-    g.places = Costing(m_goods.connection(), m_shell.scope()).recalculateZeroPrice(o, receipt).places;
+    g.places = Costing(m_goods.connection(), m_goods.writer()).recalculateZeroPrice(o, receipt).places;
     finish(g, receipt);
 }
 
@@ -455,7 +455,7 @@ void ProductionPages::Button28Click()
     PullOptions o = pullOptions();
     o.mayChange = m_outgoing && m_outgoing->CheckBox1->isChecked();
     status(QStringLiteral("Формирање на нови документи"));
-    finish(Generators(m_goods.connection(), m_shell.scope()).handOver(issue, o), issue);
+    finish(Generators(m_goods.connection(), m_goods.writer()).handOver(issue, o), issue);
     Button29Click();
     status(QStringLiteral("Готово"));
 }
@@ -466,9 +466,9 @@ void ProductionPages::Button26Click()
     Button29Click();
     if (issue.isEmpty() || !hasRows(m_goods.Qdok_pro))
         return;
-    const OrderScope o = OrderScope::of(m_shell.scope(), text(m_goods.Qizlez1, "orderno"), CheckBox75->isChecked());
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qizlez1, "orderno"), CheckBox75->isChecked());
     Generated g;
-    g.places = Costing(m_goods.connection(), m_shell.scope())
+    g.places = Costing(m_goods.connection(), m_goods.writer())
                    .recalculateFromIssue(o, issue, text(m_goods.Qdok_pro, "dokbroj1"))
                    .places;
     finish(g, issue);
@@ -494,7 +494,7 @@ void ProductionPages::Button278Click()
         return;
     }
     const QString issue = currentIssue();
-    finish(Generators(m_goods.connection(), m_shell.scope())
+    finish(Generators(m_goods.connection(), m_goods.writer())
                .quickPull(issue, Edit82->text(), Edit83->text().trimmed(), quantity),
            issue);
 }
@@ -515,14 +515,14 @@ bool ran(QCheckBox* box, bool done)
 
 Batches ProductionPages::batches()
 {
-    Batches b(m_goods.connection(), m_shell.scope());
+    Batches b(m_goods.connection(), m_goods.writer());
     b.status = [this](const QString& t) { status(t); };
     return b;
 }
 
 std::optional<MonthlyOrder> ProductionPages::month(Batches& b)
 {
-    const auto o = monthlyOrder(Edit41->text(), m_shell.scope().godina, b.orderSign(core::mb_en2(Edit40->text())));
+    const auto o = monthlyOrder(Edit41->text(), m_goods.writer().godina, b.orderSign(core::mb_en2(Edit40->text())));
     if (!o)
         ui::dialogs().message(kBadMonth);
     return o;

@@ -5,6 +5,7 @@
 
 #include "sales/outgoing_fixture.h"
 
+#include "data/fields.h"
 #include "goods/prices/documentpass.h"
 #include "production/batches.h"
 #include "production/f_vi_production.h"
@@ -44,12 +45,30 @@ protected:
         lines[0].price.kol0 = Currency::fromUnits(6);
         lines[1].itemno = QStringLiteral("MAS");
         lines[1].price.kol0 = Currency::fromUnits(4);
-        receipt = goods::createDocument(db(), session(), QStringLiteral("M2"), QStringLiteral("prp"),
+        receipt = goods::createDocument(db(), goods.writer(), QStringLiteral("M2"), QStringLiteral("prp"),
                                         QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDate(2025, 3, 14), lines)
                       .dokbroj1;
         db().exec(data::Sql("update dok1 set orderno='12-25S' where dokbroj1=?", {receipt}));
+        // The incoming tab on the goods warehouse's receipts from production.
+        db().exec(QStringLiteral("update comp set mag_vl='M2', dok_vl='prp' where comp_id='ws1'"));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
+            if (!q->isActive())
+                q->open();
+        goods.QMag_vl.locate(QStringLiteral("mag"), QStringLiteral("M2"));
+        goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prp"));
+        for (data::Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
+            if (!q->isActive())
+                q->open();
         vi->PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
         goods.lociraj_dokument(receipt);
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.Qdok_pro})
+            q->close();
+        OutgoingTabTest::TearDown();
     }
     ProductionPages* pages = nullptr;   // owned by vi
     QString receipt;
@@ -80,7 +99,7 @@ TEST_F(ProductionPagesTest, PullOnTheReceiptsPageListsTheOrdersRequisitions)
     while (rs.next())
         got << rs.text(0) + u' ' + rs.text(1) + u' ' + rs.amount(2).toString(3) + u' ' + rs.amount(3).toString(2);
     EXPECT_EQ(got, (QStringList{"PL MAS 6.300 2835.00", "PL ORM 20.160 9072.00", "SR ORM 24.000 300.00"}));
-    EXPECT_EQ(pages->Label93->text(), QStringLiteral("12,207.00"));
+    EXPECT_EQ(pages->Label93->text(), QStringLiteral("12.207,00"));
     // "Рекалк" priced the receipt from them.
     EXPECT_EQ(db().scalar("select group_concat(iznos01 order by iddok2) from dok2 where dokbroj1=?", {receipt}).toString(),
               QStringLiteral("9372.0000,2835.0000"));
