@@ -1,8 +1,9 @@
 // Production's write entry points in the write guard's table: every write
 // of the work-order services with the production right f06 in the business
 // year (reservations and purchase orders also with the materials right f02
-// of the documents they write), and every write of the bill-of-materials service with the materials
-// right f02.
+// of the documents they write), every write of the bill-of-materials service with the materials
+// right f02, and the production documents of the material records (costing,
+// documents from bills, batches) with f02 in the business year.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session,
 // item group 1): items GP, P and A; order 1-24RN of GP for 10 pieces with a
