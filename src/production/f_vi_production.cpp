@@ -288,10 +288,9 @@ void ProductionPages::buildBatches(QWidget* page)
     auto* outer = new QVBoxLayout(group);
     outer->addWidget(heading);
     outer->addLayout(inputs);
-    auto* frames = new QHBoxLayout;
+    // One under the other: their long captions side by side would not fit a laptop's screen.
     for (QGroupBox* f : {plain, monthly, periodic})
-        frames->addWidget(f, 1);
-    outer->addLayout(frames);
+        outer->addWidget(f);
     auto* column = qobject_cast<QVBoxLayout*>(page->layout());
     if (!column)
         column = new QVBoxLayout(page);
