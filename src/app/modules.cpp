@@ -160,7 +160,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                    []() -> hr_assets::Dm7Safety& { return DM7->safety; }),
         // DM3 and DM6 are made at their places among the windows, before the production windows.
         std::make_shared<production::ProductionModule>(
-            dm.shell, dm.clients, dm.items, dm.ledger, dm.production,
+            dm.shell, dm.clients, dm.goods, dm.sales, dm.items, dm.ledger, dm.production,
             []() -> production::Dm3Production& { return DM3->production; },
             []() -> books::Dm6Books& { return DM6->books; }),
     };

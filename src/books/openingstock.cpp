@@ -225,21 +225,7 @@ WarehouseResult OpeningStock::write(const QString& mag, const QDate& date, const
         }
     }
 
-    goods::NewHeader h;
-    h.knig = s.knig;
-    h.client = s.client;
-    h.godina = s.godina;
-    h.kcg = s.kcg();
-    h.mag = mag;
-    h.magVid = w.vid;
-    h.znak = w.znak;
-    h.dok = Kind;
-    h.dokOpis = kind.dokOpis;
-    h.magdok = kind.magdok;
-    h.userId = s.userId;
-    h.imarabat = kind.f2;
-    h.now = QDateTime(date, QTime(0, 0));
-    h.data = date;
+    const goods::NewHeader h = goods::newHeader(s, w, Kind, kind, QDateTime(date, QTime(0, 0)), date);
 
     data::runTransaction(conn, [&](data::Connection& c) {
         r.outcome = StockOutcome::NoStock;

@@ -2,14 +2,18 @@
 
 #include "books/dm6_books.h"
 #include "books/f_kvif.h"
+#include "goods/f_vi.h"
 #include "goods/registers/registers.h"
 #include "production/codetables.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "production/f_codetables.h"
 #include "production/f_lon.h"
+#include "production/f_vi_production.h"
 #include "production/f_rnal.h"
 #include "production/f_sostav.h"
+#include "sales/dm1_sales.h"
+#include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 #include "ui/dialogs.h"
@@ -22,10 +26,10 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 
 } // namespace
 
-ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Items& items,
-                                   ledger::Dm1Ledger& ledger, Dm1Production& dm1, std::function<Dm3Production&()> dm3,
-                                   std::function<books::Dm6Books&()> dm6)
-    : m_shell(shell), m_clients(clients), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
+ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
+                                   sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
+                                   std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6)
+    : m_shell(shell), m_clients(clients), m_goods(goods), m_sales(sales), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
       m_dm6(std::move(dm6))
 {
 }
@@ -56,6 +60,13 @@ bool ProductionModule::hasProductionRecords()
 
 void ProductionModule::install(shell::TGlaven0& main)
 {
+    // The production pages of the material-records window, after the sales
+    // module built its outgoing tab.
+    if (goods::f_vi && !ProductionPages::of(*goods::f_vi)) {
+        auto* pages = new ProductionPages(*goods::f_vi, goods::f_vi->findChild<sales::OutgoingTab*>(), m_goods, m_shell);
+        // The material need counts the stock as "Земи колку има" says.
+        m_sales.countMaterialStock = [pages] { return pages->CheckBox47->isChecked(); };
+    }
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
     if (f_rnal)
         f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };

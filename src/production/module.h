@@ -1,6 +1,6 @@
 #pragma once
 // Production as a module: the work-order window behind the main window's
-// "Производство", the bill-of-materials window and the code-table windows
+// "Производство", the production pages of the material-records window, the bill-of-materials window and the code-table windows
 // with their menu items, and the VAT invoice book's "Трошоци", which opens
 // the work-units window.
 
@@ -13,10 +13,14 @@ class Dm1Shell;
 class Dm1Clients;
 }
 namespace kovra::goods {
+class Dm1Goods;
 class Dm1Items;
 }
 namespace kovra::books {
 class Dm6Books;
+}
+namespace kovra::sales {
+class Dm1Sales;
 }
 namespace kovra::ledger {
 class Dm1Ledger;
@@ -31,9 +35,9 @@ class ProductionModule : public shell::Module {
 public:
     // DM3 and DM6 are made at their places in the creation order, after
     // the module: `dm3` and `dm6` reach their parts once they exist.
-    ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Items& items,
-                     ledger::Dm1Ledger& ledger, Dm1Production& dm1, std::function<Dm3Production&()> dm3,
-                     std::function<books::Dm6Books&()> dm6);
+    ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
+                     sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
+                     std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -44,6 +48,8 @@ public:
 private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
+    goods::Dm1Goods& m_goods;
+    sales::Dm1Sales& m_sales;
     goods::Dm1Items& m_items;
     ledger::Dm1Ledger& m_ledger;
     Dm1Production& m_dm1;

@@ -1,8 +1,9 @@
 // Production's write entry points in the write guard's table: every write
 // of the work-order services with the production right f06 in the business
 // year (reservations and purchase orders also with the materials right f02
-// of the documents they write), and every write of the bill-of-materials service with the materials
-// right f02.
+// of the documents they write), every write of the bill-of-materials service with the materials
+// right f02, and the production documents of the material records (costing,
+// documents from bills, batches) with f02 in the business year.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session,
 // item group 1): items GP, P and A; order 1-24RN of GP for 10 pieces with a
@@ -12,10 +13,13 @@
 #include "write_entries.h"
 
 #include "data/sql.h"
+#include "production/batches.h"
 #include "production/boms.h"
 #include "production/codetables.h"
+#include "production/costing.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
+#include "production/generators.h"
 #include "shell/dm1shell.h"
 #include "production/orderdesk.h"
 #include "production/ordermaterials.h"
@@ -160,6 +164,52 @@ std::function<void()> onDesk(WriteCase& c, std::function<void(Desk&)> work)
 }
 
 qint64 gpHead() { return id("SELECT idsostav1 FROM sostav1 WHERE itemno1='GP'"); }
+
+// The order's goods documents: raw-material warehouse M1 (requisitions,
+// receipts) with 5 of A, goods warehouse M2 (receipts from production,
+// price basis 1) at -3 of P; a receipt from production of 2 GP for order
+// 1-24RN and its requisition of 8 P worth 400 for GP.
+const QString Receipt = QStringLiteral("7#1#2024#M2#prp#1");
+const QString Requisition = QStringLiteral("7#1#2024#M1#trbp#1");
+
+void documents(WriteCase& c)
+{
+    arrange(c);
+    Scenario(db()).goodsKinds();
+    exec("INSERT INTO mag (knig, client, mag, cmag, vid, cgrupa) VALUES (7,1,'M1','7#1#M1','M',0),"
+         " (7,1,'M2','7#1#M2','M',1)");
+    exec("INSERT INTO mag_dok (knig, client, mag, dok, magdok) VALUES (7,1,'M1','trbp','M1#trbp'),"
+         " (7,1,'M1','prd','M1#prd'), (7,1,'M1','prp','M1#prp'), (7,1,'M2','prp','M2#prp')");
+    exec("INSERT INTO dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, orderno, pobaruva_m1) VALUES"
+         " (7,1,2024,'7#1#2024','M2','7#1#M2','prp',1,?,'2024-03-05','1-24RN',0),"
+         " (7,1,2024,'7#1#2024','M1','7#1#M1','trbp',1,?,'2024-03-05','1-24RN',400),"
+         " (7,1,2024,'7#1#2024','M1','7#1#M1','prd',1,'7#1#2024#M1#prd#1','2024-03-01','',0),"
+         " (7,1,2024,'7#1#2024','M2','7#1#M2','prd',1,'7#1#2024#M2#prd#1','2024-03-01','',0)",
+         {Receipt, Requisition});
+    exec("INSERT INTO dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, citemno, itemno2, kol0, kol_vl, kol_iz,"
+         " pobaruva_m1) VALUES (7,1,2024,'M2','prp',?,'GP','7#1#GP','P',2,2,0,0),"
+         " (7,1,2024,'M1','trbp',?,'P','7#1#P','GP',8,0,8,400),"
+         " (7,1,2024,'M1','prd','7#1#2024#M1#prd#1','A','7#1#A','',5,5,0,0),"
+         " (7,1,2024,'M2','prd','7#1#2024#M2#prd#1','P','7#1#P','',-3,-3,0,0)",
+         {Receipt, Requisition});
+}
+
+production::PullOptions mayChange()
+{
+    production::PullOptions o;
+    o.mayChange = true;
+    o.capAtStock = false;
+    return o;
+}
+
+// A production-documents write on the table's session, the documents above arranged.
+std::function<void()> onDocuments(WriteCase& c, std::function<void(const data::Session&)> work)
+{
+    documents(c);
+    return [&c, work] { work(c.session); };
+}
+
+const QStringList DocumentTables{"dok1", "dok2"};
 
 const QStringList OrderTables{"rn_nalog", "rn_sostav", "rn_raka"};
 const QStringList BillTables{"sostav1", "sostav2"};
@@ -388,6 +438,78 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
              return onDesk(c, [](Desk& d) {
                  production::openCodeTable(d.dm3.Qtr_vidprev, d.shell);
                  add(d.dm3.Qtr_vidprev, {{"vidprev", QStringLiteral("J")}});
+             });
+         }},
+        {"Costing::recalculate", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Costing(db(), s).recalculate(production::OrderScope::of(s, QStringLiteral("1-24RN"), false));
+             });
+         }},
+        {"Costing::spreadByWeight", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Costing(db(), s).spreadByWeight(production::OrderScope::of(s, QStringLiteral("1-24RN"), false));
+             });
+         }},
+        {"Costing::recalculateZeroPrice", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Costing(db(), s).recalculateZeroPrice(
+                     production::OrderScope::of(s, QStringLiteral("1-24RN"), false), Receipt);
+             });
+         }},
+        {"Costing::recalculateFromIssue", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Costing(db(), s).recalculateFromIssue(
+                     production::OrderScope::of(s, QStringLiteral("1-24RN"), false), Requisition, Receipt);
+             });
+         }},
+        {"Generators::pullOrder", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Generators(db(), s).pullOrder(Receipt, mayChange());
+             });
+         }},
+        {"Generators::pullProduct", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Generators(db(), s).pullProduct(Receipt, QStringLiteral("GP"), QString(), mayChange());
+             });
+         }},
+        {"Generators::handOver", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Generators(db(), s).handOver(Requisition, mayChange());
+             });
+         }},
+        {"Generators::quickPull", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Generators(db(), s).quickPull(Requisition, QStringLiteral("GP"), QString(),
+                                                           core::Currency::fromUnits(1));
+             });
+         }},
+        {"Batches::issueRawStock", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Batches(db(), s).issueRawStock(
+                     QStringLiteral("M1"), *production::monthlyOrder(QStringLiteral("3"), 2024, QString()));
+             });
+         }},
+        {"Batches::balanceNegativeStock", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Batches(db(), s).balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("3/24"),
+                                                                   QDate(2024, 3, 1), QDate(2024, 3, 31), false, false);
+             });
+         }},
+        {"Batches::pullWithDates", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Batches(db(), s).pullWithDates(Receipt, QStringLiteral("1-24RN"), QDate(2024, 3, 31),
+                                                            QDate(2024, 3, 1), true, true, mayChange());
              });
          }},
     });

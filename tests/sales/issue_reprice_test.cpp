@@ -16,7 +16,7 @@ protected:
     {
         GoodsTest::SetUp();
         goodsOperator();
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
+        db().exec(QStringLiteral("replace into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
                                  " ('trbp', 'Издавање во производство', 2, 20, 1, 0, 1)"));
         for (const char* mag : {"M1", "M2", "M3"})
             warehouse(QLatin1String(mag));

@@ -178,7 +178,7 @@ protected:
         ASSERT_TRUE(xls.isValid());
         core::Settings::instance().setValue(QStringLiteral("folders.xls"), xls.path());
         db().exec(QStringLiteral("update clients set ime2='Шиење Струга'"));
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
+        db().exec(QStringLiteral("replace into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
                                  " ('trbp', 'Требовање', 2, 20, 1, 0, 1)"));
         db().exec(data::Sql("insert into es_trosvid (knig, vid_tros, opis_tros, red, col) values"
                             " (?, 'PR', 'Превоз', 1, 16), (?, 'CA', 'Царина', 2, 0), (?, 'PA', 'Пакување', 3, 17)",

@@ -23,7 +23,7 @@ protected:
         SalesTest::SetUp();
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+        db().exec(QStringLiteral("replace into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
                                  " ('crdnt', 'Кредитно одобрение', 2, 20, 0, 0, -1, 0, 0),"
                                  " ('trbp', 'Требување', 2, 21, 1, 0, 1, 0, 0),"
                                  " ('pprm2', 'Пренос', 2, 22, 1, 0, 1, 1, 0)"));

@@ -152,40 +152,59 @@ std::vector<PassLine> storedLines(data::Connection& conn, const QString& dokbroj
     return lines;
 }
 
-void writeIncomingTotals(data::Connection& c, Documents& docs, const StoredDocument& d)
+namespace {
+
+std::vector<TotalsLine> totalsLines(data::Connection& c, const QString& dokbroj1)
 {
     std::vector<TotalsLine> lines;
-    {
-        auto q = c.query(Sql("select l.dolguva_m1, l.pobaruva_m1, l.dolguva_m2, l.pobaruva_m2, l.iznos1, l.iznos2, l.izn_ddv,"
-                             " l.iznos3, l.izn_ddv3, l.iznos01, l.iznos02, l.prenddv, l.ddvp, coalesce(p.ddvt,0),"
-                             " coalesce(p.usluga,0), coalesce(p.ctarifa,'')"
-                             " from dok2 l left join parts p on (p.citemno=l.citemno) where l.dokbroj1=? order by l.iddok2",
-                             {d.dokbroj1}));
-        while (q.next()) {
-            TotalsLine l;
-            l.dolguva_m1 = cur(q.value(0));
-            l.pobaruva_m1 = cur(q.value(1));
-            l.dolguva_m2 = cur(q.value(2));
-            l.pobaruva_m2 = cur(q.value(3));
-            l.iznos1 = cur(q.value(4));
-            l.iznos2 = cur(q.value(5));
-            l.izn_ddv = cur(q.value(6));
-            l.iznos3 = cur(q.value(7));
-            l.izn_ddv3 = cur(q.value(8));
-            l.iznos01 = cur(q.value(9));
-            l.iznos02 = cur(q.value(10));
-            l.prenddv = cur(q.value(11));
-            l.ddvp = cur(q.value(12));
-            l.ddvt = q.value(13).toInt();
-            l.usluga = q.value(14).toInt() == 1;
-            l.ctarifa = q.text(15);
-            lines.push_back(l);
-        }
+    auto q = c.query(Sql("select l.dolguva_m1, l.pobaruva_m1, l.dolguva_m2, l.pobaruva_m2, l.iznos1, l.iznos2, l.izn_ddv,"
+                         " l.iznos3, l.izn_ddv3, l.iznos01, l.iznos02, l.prenddv, l.ddvp, coalesce(p.ddvt,0),"
+                         " coalesce(p.usluga,0), coalesce(p.ctarifa,'')"
+                         " from dok2 l left join parts p on (p.citemno=l.citemno) where l.dokbroj1=? order by l.iddok2",
+                         {dokbroj1}));
+    while (q.next()) {
+        TotalsLine l;
+        l.dolguva_m1 = cur(q.value(0));
+        l.pobaruva_m1 = cur(q.value(1));
+        l.dolguva_m2 = cur(q.value(2));
+        l.pobaruva_m2 = cur(q.value(3));
+        l.iznos1 = cur(q.value(4));
+        l.iznos2 = cur(q.value(5));
+        l.izn_ddv = cur(q.value(6));
+        l.iznos3 = cur(q.value(7));
+        l.izn_ddv3 = cur(q.value(8));
+        l.iznos01 = cur(q.value(9));
+        l.iznos02 = cur(q.value(10));
+        l.prenddv = cur(q.value(11));
+        l.ddvp = cur(q.value(12));
+        l.ddvt = q.value(13).toInt();
+        l.usluga = q.value(14).toInt() == 1;
+        l.ctarifa = q.text(15);
+        lines.push_back(l);
     }
+    return lines;
+}
+
+void writeTotals(Documents& docs, const QString& dokbroj1, const DocumentTotals& t, TotalsSums::Direction direction)
+{
     Columns values;
-    for (const auto& [col, v] : totalsColumns(incomingTotals(lines, d.dok, d.kurs), TotalsSums::Direction::Incoming))
+    for (const auto& [col, v] : totalsColumns(t, direction))
         values.emplace_back(QByteArray(col), v);
-    docs.updateHeader(d.dokbroj1, values);
+    docs.updateHeader(dokbroj1, values);
+}
+
+} // namespace
+
+void writeIncomingTotals(data::Connection& c, Documents& docs, const StoredDocument& d)
+{
+    writeTotals(docs, d.dokbroj1, incomingTotals(totalsLines(c, d.dokbroj1), d.dok, d.kurs),
+                TotalsSums::Direction::Incoming);
+}
+
+void writeOutgoingTotals(data::Connection& c, Documents& docs, const StoredDocument& d)
+{
+    writeTotals(docs, d.dokbroj1, outgoingTotals(totalsLines(c, d.dokbroj1), d.dok, d.kurs),
+                TotalsSums::Direction::Outgoing);
 }
 
 data::WriteRule incomingRule(const data::Session& s, const QString& dokbroj1)
@@ -283,21 +302,15 @@ Columns savedColumns(const data::Session& s, const StoredDocument& d, const QStr
     return row;
 }
 
-CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
-                               const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
-                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>& after)
+NewHeader newHeader(const data::Session& s, const WarehouseInfo& w, const QString& dok, const AllowedKind& k,
+                    const QDateTime& now, const QDate& data)
 {
-    CreatedDocument out;
-    const WarehouseInfo w = warehouseInfo(conn, s, mag);
-    const AllowedKind k = allowedKind(conn, s, mag, dok);
-    if (!w.found || !k.allowed)
-        return out;
     NewHeader h;
     h.knig = s.knig;
     h.client = s.client;
     h.godina = s.godina;
     h.kcg = s.kcg();
-    h.mag = mag;
+    h.mag = w.mag;
     h.magVid = w.vid;
     h.znak = w.znak;
     h.dok = dok;
@@ -307,6 +320,19 @@ CreatedDocument createDocument(data::Connection& conn, const data::Session& s, c
     h.imarabat = k.f2;
     h.now = now;
     h.data = data;
+    return h;
+}
+
+CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
+                               const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
+                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>& after)
+{
+    CreatedDocument out;
+    const WarehouseInfo w = warehouseInfo(conn, s, mag);
+    const AllowedKind k = allowedKind(conn, s, mag, dok);
+    if (!w.found || !k.allowed)
+        return out;
+    const NewHeader h = newHeader(s, w, dok, k, now, data);
     data::runTransaction(conn, [&](data::Connection& c) {
         out.lines.clear();
         const qint64 next =

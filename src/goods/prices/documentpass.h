@@ -92,6 +92,9 @@ std::vector<PassLine> storedLines(data::Connection& conn, const QString& dokbroj
 // The header totals of incoming document `d` from its stored lines, written
 // through `docs` (in the caller's unit).
 void writeIncomingTotals(data::Connection& c, Documents& docs, const StoredDocument& d);
+// The same for an issue document (the outgoing totals: its warehouse value
+// pobaruva_m1 among them).
+void writeOutgoingTotals(data::Connection& c, Documents& docs, const StoredDocument& d);
 
 // The rule of the program's own write of incoming document `dokbroj1` for
 // `s`: the goods right, the year, the header not posted.
@@ -118,6 +121,12 @@ Columns savedColumns(data::Connection& c, const data::Session& s, const StoredDo
 // already.
 Columns savedColumns(const data::Session& s, const StoredDocument& d, const QString& magVid, const QString& itemno,
                      const PriceLine& price, core::Currency ddvpp);
+
+// What a new header of kind `dok` in warehouse `w` starts with for `s`
+// (its keys from the warehouse and the kind row `k`), made at `now` and
+// dated `data` (today moved into the year when invalid).
+NewHeader newHeader(const data::Session& s, const WarehouseInfo& w, const QString& dok, const AllowedKind& k,
+                    const QDateTime& now, const QDate& data);
 
 // A new document of kind `dok` in warehouse `mag` (numbered last + 1 in its
 // series, dated `data` or today moved into the year when invalid) with its

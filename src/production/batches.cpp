@@ -1,0 +1,207 @@
+#include "production/batches.h"
+
+#include "core/text.h"
+#include "data/connection.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/documents.h"
+#include "goods/prices/documentpass.h"
+#include "goods/receipt/incoming.h"
+#include "sales/issue_reprice.h"
+
+#include <QDateTime>
+
+namespace kovra::production {
+
+using core::Currency;
+using data::Connection;
+using data::Sql;
+using goods::GuardedTab;
+
+namespace {
+
+// A pull refused inside step 4: the re-dating before it is rolled back.
+struct StepRefused {
+    QString text;
+};
+
+} // namespace
+
+std::optional<MonthlyOrder> monthlyOrder(const QString& month, int godina, const QString& znak)
+{
+    bool ok = false;
+    const int m = month.trimmed().toInt(&ok);
+    if (!ok || m < 1 || m > 12)
+        return std::nullopt;
+    const QDate first(godina, m, 1);
+    return MonthlyOrder{month.trimmed() + u'/' + QString::number(godina).mid(2, 2) + znak, first,
+                        first.addDays(first.daysInMonth() - 1)};
+}
+
+// An item's stock in a warehouse at a date, with its service flag and
+// whether it heads a bill.
+struct Batches::StockRow {
+    QString itemno;
+    Currency kol;
+    bool usluga = false;
+    bool hasBom = false;
+};
+
+Batches::Batches(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+
+void Batches::say(const QString& text)
+{
+    if (status)
+        status(text);
+}
+
+QString Batches::orderSign(const QString& mag)
+{
+    return core::mb_en2(goods::warehouseInfo(m_conn, m_session, mag).znak).trimmed();
+}
+
+std::vector<Batches::StockRow> Batches::stockAt(Connection& c, const QString& mag, const QDate& upTo)
+{
+    std::vector<StockRow> out;
+    auto rs = c.query(Sql(
+        "select x.itemno, sum(x.q), coalesce(max(p.usluga),0),"
+        " exists(select 1 from sostav1 s where (s.citemno1=max(x.citemno)))"
+        " from (select l.itemno, l.citemno, l.kol_vl-l.kol_iz as q from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+        " join dok k on (k.dok=h.dok) where (h.kcg=?) and (h.mag=?) and (h.data<=?) and (k.vid in (1,2))"
+        " union all"
+        " select l.itemno, l.citemno, l.kol_vl2-l.kol_iz2 from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+        " join dok k on (k.dok=h.dok) where (h.kcg=?) and (h.mag2=?) and (h.data<=?) and (k.vid=2)) x"
+        " left join parts p on (p.citemno=x.citemno)"
+        " where (x.itemno<>'') group by x.itemno order by x.itemno",
+        {m_session.kcg(), mag, upTo, m_session.kcg(), mag, upTo}));
+    while (rs.next())
+        out.push_back({rs.text(0), rs.amount(1), rs.value(2).toInt() == 1, rs.value(3).toInt() == 1});
+    return out;
+}
+
+bool Batches::hasOrderDocument(Connection& c, const QString& mag, const QString& dok, const QString& orderno)
+{
+    return c.scalar(Sql("select count(*) from dok1 where (kcg=?) and (mag=?) and (dok=?) and (orderno=?)",
+                        {m_session.kcg(), mag, dok, orderno}))
+               .toInt()
+        > 0;
+}
+
+Step Batches::issueRawStock(const QString& raw, const MonthlyOrder& o)
+{
+    const QString mag = core::mb_en2(raw);
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Step out;
+        if (!goods::warehouseInfo(c, m_session, mag).found || !goods::allowedKind(c, m_session, mag, kRequisition).allowed)
+            return Step::refused(noRequisitionKind(mag));
+        if (hasOrderDocument(c, mag, kRequisition, o.orderno))
+            return Step::refused(kRequisitionExists);
+        out.dokbroj1 = newIssueHeader(c, m_session, mag, kRequisition, o.last, o.orderno);
+        say(QStringLiteral("Формирање на испратница ") + mag + u' '
+            + c.scalar(Sql("select broj from dok1 where dokbroj1=?", {out.dokbroj1})).toString());
+        const goods::KindFlags kind = goods::allowedKind(c, m_session, mag, kRequisition).flags;
+        std::vector<goods::Columns> lines;
+        for (const StockRow& r : stockAt(c, mag, o.last)) {
+            if (r.kol <= Currency() || r.usluga)
+                continue;
+            const goods::LineMovement m = goods::lineMovement(kind, QString(), r.kol, Currency(), Currency());
+            lines.push_back({{"knig", m_session.knig},
+                             {"client", m_session.client},
+                             {"godina", m_session.godina},
+                             {"mag", mag},
+                             {"dok", kRequisition},
+                             {"dokbroj1", out.dokbroj1},
+                             {"itemno", r.itemno},
+                             {"citemno", m_session.citemno(r.itemno)},
+                             {"kol0", r.kol.toString(4)},
+                             {"kol_vl", m.kol_vl.toString(4)},
+                             {"kol_iz", m.kol_iz.toString(4)}});
+        }
+        if (!lines.empty()) {
+            const std::vector<qint64> ids =
+                goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, out.dokbroj1, false))
+                    .addLines(lines);
+            for (qint64 id : ids)
+                sales::repriceIssueLine(c, m_session, id);
+            out.lines = int(ids.size());
+        }
+        writeDocumentTotals(c, m_session, out.dokbroj1, GuardedTab::Outgoing);
+        return out;
+    });
+}
+
+Step Batches::balanceNegativeStock(const QString& goodsMag, const QString& orderno, const QDate& dated,
+                                   const QDate& stockAtDate, bool onlyBoms, bool periodic)
+{
+    const QString mag = core::mb_en2(goodsMag);
+    if (orderno.trimmed().isEmpty())
+        return Step::refused(kNoWorkOrder);
+    say(QStringLiteral("Формирање на нови документи"));
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Step out;
+        if (!goods::warehouseInfo(c, m_session, mag).found
+            || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed)
+            return Step::refused(noReceiptKind(mag));
+        if (hasOrderDocument(c, mag, kProductionReceipt, orderno.trimmed()))
+            return Step::refused(kReceiptExists);
+        std::vector<goods::NewLine> lines;
+        for (const StockRow& r : stockAt(c, mag, stockAtDate)) {
+            if (r.kol >= Currency())
+                continue;
+            if (onlyBoms && !r.hasBom)
+                continue;
+            if (r.usluga && (!periodic || !r.hasBom))
+                continue;
+            goods::NewLine l;
+            l.itemno = r.itemno;
+            l.price.kol0 = -r.kol;
+            lines.push_back(l);
+        }
+        const goods::CreatedDocument made = goods::createDocument(
+            c, m_session, mag, kProductionReceipt, QDateTime::currentDateTime(), dated, lines,
+            [&](Connection&, goods::Documents& docs, const goods::CreatedDocument& d) {
+                docs.updateHeader(d.dokbroj1, {{"orderno", orderno.trimmed()}});
+            });
+        say(QStringLiteral("Формирање на Приемница ") + mag + u' ' + QString::number(made.broj));
+        out.dokbroj1 = made.dokbroj1;
+        out.lines = int(made.lines.size());
+        return out;
+    });
+}
+
+Step Batches::pullWithDates(const QString& receipt, const QString& orderno, const QDate& pullDate, const QDate& after,
+                            bool pull, bool wholeDocument, const PullOptions& opt)
+{
+    try {
+        return pullWithDatesUnit(receipt, orderno, pullDate, after, pull, wholeDocument, opt);
+    } catch (const StepRefused& r) {
+        return Step::refused(r.text);
+    }
+}
+
+Step Batches::pullWithDatesUnit(const QString& receipt, const QString& orderno, const QDate& pullDate,
+                                const QDate& after, bool pull, bool wholeDocument, const PullOptions& opt)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Step out;
+        out.dokbroj1 = receipt;
+        const QString current = c.scalar(Sql("select orderno from dok1 where dokbroj1=?", {receipt})).toString().trimmed();
+        goods::Documents docs(c, goods::documentRule(m_session, GuardedTab::Incoming, receipt, false));
+        if (pull) {
+            if (orderno.trimmed().isEmpty())
+                return Step::refused(kNoWorkOrder);
+            if (current != orderno.trimmed())
+                return Step::refused(kWrongOrder);
+            if (!wholeDocument)
+                return Step::refused(goods::kStatusWholeDocument);
+            docs.updateHeader(receipt, {{"data", pullDate}});
+            out.generated = Generators(c, m_session).pullOrder(receipt, opt);
+            if (!out.generated.done())
+                throw StepRefused{out.generated.refusal};
+        }
+        docs.updateHeader(receipt, {{"data", after}});
+        return out;
+    });
+}
+
+} // namespace kovra::production

@@ -1,0 +1,423 @@
+#include "production/generators.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/guards.h"
+#include "goods/prices/documentpass.h"
+#include "goods/receipt/incoming.h"
+#include "production/costing.h"
+#include "sales/issue_reprice.h"
+#include "sales/issuelines.h"
+#include "sales/materialneed.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <map>
+
+namespace kovra::production {
+
+using core::Currency;
+using data::Connection;
+using data::Sql;
+using goods::GuardedTab;
+
+QString missingBomsMessage(const QStringList& lines)
+{
+    QString out = QStringLiteral("Нема составница за ");
+    for (const QString& l : lines)
+        out += QStringLiteral("  ") + l;
+    return out;
+}
+
+QString noRequisitionKind(const QString& mag)
+{
+    return QStringLiteral("Од магацин ") + mag + QStringLiteral(" не е дефиниран документ за во производство");
+}
+
+QString noReceiptKind(const QString& mag)
+{
+    return QStringLiteral("Во магацин ") + mag + QStringLiteral(" не е дефиниран документ за прием од производство");
+}
+
+CappedQuantity cappedQuantity(Currency need, Currency stock, bool capAtStock)
+{
+    if (!capAtStock || need <= stock)
+        return {need, {}};
+    return {std::max(stock, Currency()), kNeededNote + sales::quantityText(need)};
+}
+
+// The header a generator works from (a receipt or a requisition).
+struct Generators::Source {
+    qint64 iddok1 = 0;
+    QString dokbroj1;
+    QString kcg;
+    QString mag;
+    QString dok;
+    QDate data;
+    QString orderno;
+    QString nalog;
+    QString magsir;   // the warehouse's raw-material warehouse
+    bool found = false;
+};
+
+// A bill line's need for one product of the order (Qproizv1's row).
+struct Generators::NeedRow {
+    QString mag;       // the bill line's warehouse
+    QString product;
+    QString component;
+    QString verz;
+    Currency need;
+};
+
+// Stock of each component in a warehouse at the receipt's date, read once
+// and lowered by what the run issues.
+struct Generators::StockTrack {
+    QString kcg;
+    QDate upTo;
+    std::map<std::pair<QString, QString>, Currency> left;
+};
+
+Generators::Generators(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+
+Generators::Source Generators::readSource(Connection& c, const QString& dokbroj1)
+{
+    Source s;
+    auto rs = c.query(Sql("select h.iddok1, h.dokbroj1, h.kcg, h.mag, h.dok, h.data, h.orderno, h.nalog,"
+                          " coalesce(m.magsir,'') from dok1 h left join mag m on (m.cmag=h.cmag) where h.dokbroj1=?",
+                          {dokbroj1}));
+    if (!rs.next())
+        return s;
+    s.iddok1 = rs.value(0).toLongLong();
+    s.dokbroj1 = rs.text(1);
+    s.kcg = rs.text(2);
+    s.mag = rs.text(3);
+    s.dok = rs.text(4);
+    s.data = rs.value(5).toDate();
+    s.orderno = rs.text(6).trimmed();
+    s.nalog = rs.text(7).trimmed();
+    s.magsir = rs.text(8).trimmed();
+    s.found = true;
+    return s;
+}
+
+std::vector<Generators::NeedRow> Generators::needRows(Connection& c, const OrderScope& o, const QString& dok)
+{
+    std::vector<NeedRow> out;
+    auto rs = c.query(Sql("select s2.mag, b.itemno, s2.itemno2, s1.verz, sum(b.kol0), s1.kol1, s2.kol2, s2.rezerva, s2.cel"
+                          " from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"
+                          " join sostav1 s1 on ((s1.citemno1=b.citemno) and (s1.verz=b.verz) and (s1.kol1>0))"
+                          " join sostav2 s2 on ((s2.citemno1=s1.citemno1) and (s2.verz=s1.verz) and (s2.kol2>0))"
+                          " where (a.kcg in (?,?)) and (a.dok=?) and (a.orderno=?) and (b.kol0>0) and (b.itemno<>'')"
+                          " group by s2.mag, b.itemno, s2.itemno2, s1.verz, s1.kol1, s2.kol2, s2.rezerva, s2.cel"
+                          " order by s2.mag, s2.itemno2, s1.verz, b.itemno",
+                          {o.kcg, o.kcg2, dok, o.orderno}));
+    while (rs.next())
+        out.push_back({rs.text(0).trimmed(), rs.text(1), rs.text(2), rs.text(3),
+                       sales::materialNeeded(rs.amount(4), rs.amount(5), rs.amount(6), rs.amount(7),
+                                             rs.value(8).toInt() == 1)});
+    return out;
+}
+
+QStringList Generators::missingBoms(Connection& c, const OrderScope& o, const QString& dok, const QString& onlyDocument,
+                                    const QString& onlyItem, const QString& onlyVerz)
+{
+    QStringList out;
+    auto rs = c.query(Sql("select b.itemno, b.verz from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"
+                          " where (a.kcg in (?,?)) and (a.orderno=?) and (a.dok=?) and ((?='') or (a.dokbroj1=?))"
+                          " and (b.itemno<>'') and (b.kol0>0) and (b.verz<>'')"
+                          " and ((?='') or ((b.itemno=?) and (b.verz=?)))"
+                          " and not exists (select 1 from sostav2 s where (s.citemno1=b.citemno) and (s.verz=b.verz))"
+                          " order by a.mag, a.broj, b.iddok2",
+                          {o.kcg, o.kcg2, o.orderno, dok, onlyDocument, onlyDocument, onlyItem, onlyItem, onlyVerz}));
+    while (rs.next())
+        out << rs.text(0) + u' ' + rs.text(1);
+    return out;
+}
+
+void Generators::removeCurrent(Connection& c, const std::vector<OrderDocument>& docs, GuardedTab tab, Generated& out)
+{
+    for (const OrderDocument& d : docs) {
+        if (d.kcg != m_session.kcg())
+            continue;
+        for (const goods::StockPlace& p :
+             goods::Documents(c, goods::documentRule(m_session, tab, d.dokbroj1, false)).remove(d.iddok1, d.dokbroj1))
+            out.places.push_back(p);
+    }
+}
+
+QString Generators::pullRefusal(Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+                                const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz)
+{
+    if (!hasBoms)
+        return kNoBoms;
+    if (!opt.mayChange)
+        return kUnlockDocument;
+    if (anyPosted(orderDocuments(c, o, src.dok)))
+        return kSourcePosted;
+    if (const QStringList missing = missingBoms(c, o, src.dok, {}, onlyItem, onlyVerz); !missing.isEmpty())
+        return missingBomsMessage(missing);
+    return {};
+}
+
+void Generators::writeRequisitionLines(Connection& c, const QString& dokbroj1, const QString& mag,
+                                       const std::vector<const NeedRow*>& rows, const PullOptions& opt,
+                                       StockTrack& stock, bool priceGroup, Generated& out)
+{
+    const goods::WarehouseInfo w = goods::warehouseInfo(c, m_session, mag);
+    const goods::KindFlags kind = goods::allowedKind(c, m_session, mag, kRequisition).flags;
+    std::vector<goods::Columns> lines;
+    for (const NeedRow* r : rows) {
+        Currency kol0 = r->need;
+        QString opis;
+        if (opt.capAtStock) {
+            const std::pair<QString, QString> key{mag, r->component};
+            auto at = stock.left.find(key);
+            if (at == stock.left.end())
+                at = stock.left
+                         .emplace(key, goods::stockOnCard(c, stock.kcg, mag, r->component, QDate(1900, 1, 1), stock.upTo))
+                         .first;
+            const CappedQuantity q = cappedQuantity(r->need, at->second, true);
+            kol0 = q.kol0;
+            opis = q.opis;
+            at->second -= kol0;
+        }
+        Currency price;
+        if (priceGroup)
+            price = goods::groupPrice(c, m_session.citemno(r->component), w.cgrupa).value_or(Currency());
+        const goods::LineMovement m = goods::lineMovement(kind, QString(), kol0, price, Currency());
+        auto v = [](Currency x) { return QVariant(x.toString(4)); };
+        goods::Columns row{{"knig", m_session.knig},        {"client", m_session.client},
+                           {"godina", m_session.godina},    {"mag", mag},
+                           {"dok", kRequisition},           {"dokbroj1", dokbroj1},
+                           {"itemno", r->component},        {"citemno", m_session.citemno(r->component)},
+                           {"itemno2", r->product},         {"verz", r->verz},
+                           {"lot", QString()},              {"opis", opis},
+                           {"kol0", v(kol0)},               {"kol_vl", v(m.kol_vl)},
+                           {"kol_iz", v(m.kol_iz)}};
+        if (priceGroup) {
+            for (const char* col : {"cena02", "cena2", "cena01", "cena1", "cena_m1"})
+                row.emplace_back(col, v(price));
+            row.emplace_back("iznos02", v(m.kol_iz * price));
+            row.emplace_back("pobaruva_m1", v(m.pobaruva_m1));
+        }
+        lines.push_back(std::move(row));
+        out.places.push_back({mag, r->component});
+    }
+    const std::vector<qint64> ids =
+        goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, dokbroj1, false)).addLines(lines);
+    // Without a price group the issue line's own rule prices the line.
+    if (!priceGroup)
+        for (qint64 id : ids)
+            sales::repriceIssueLine(c, m_session, id);
+    out.lines += int(ids.size());
+}
+
+Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Generated out;
+        const Source src = readSource(c, receipt);
+        if (!src.found || src.orderno.isEmpty())
+            return Generated::refused(kNoWorkOrder);
+        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+        const std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
+        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, {}, {}); !r.isEmpty())
+            return Generated::refused(r);
+        const std::vector<OrderDocument> earlier = orderDocuments(c, o, kRequisition);
+        if (anyPosted(earlier))
+            return Generated::refused(kTargetsPosted);
+        removeCurrent(c, earlier, GuardedTab::Outgoing, out);
+
+        // One requisition per bill-line warehouse, or one in magsir.
+        StockTrack stock{m_session.kcg(), src.data, {}};
+        size_t i = 0;
+        while (i < rows.size()) {
+            const QString target = src.magsir.isEmpty() ? rows[i].mag : src.magsir;
+            std::vector<const NeedRow*> group;
+            for (; i < rows.size() && (!src.magsir.isEmpty() || rows[i].mag == target); ++i)
+                group.push_back(&rows[i]);
+            const goods::WarehouseInfo w = goods::warehouseInfo(c, m_session, target);
+            if (!w.found || !goods::allowedKind(c, m_session, target, kRequisition).allowed) {
+                out.warnings << noRequisitionKind(target);
+                continue;
+            }
+            const QString doc = newIssueHeader(c, m_session, target, kRequisition, src.data, src.orderno);
+            const bool priceGroup = w.cgrupa.size() == 1 && QStringLiteral("12345").contains(w.cgrupa);
+            writeRequisitionLines(c, doc, target, group, opt, stock, priceGroup, out);
+            writeDocumentTotals(c, m_session, doc, GuardedTab::Outgoing);
+            ++out.documents;
+        }
+        const Costed costed = Costing(c, m_session).recalculate(o);
+        out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+        return out;
+    });
+}
+
+Generated Generators::pullProduct(const QString& receipt, const QString& itemno, const QString& verz,
+                                  const PullOptions& opt)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Generated out;
+        const Source src = readSource(c, receipt);
+        if (!src.found || src.orderno.isEmpty())
+            return Generated::refused(kNoWorkOrder);
+        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+        std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
+        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, itemno, verz); !r.isEmpty())
+            return Generated::refused(r);
+        std::erase_if(rows, [&](const NeedRow& r) { return r.product != itemno || r.verz != verz; });
+        std::vector<OrderDocument> current;
+        for (const OrderDocument& d : orderDocuments(c, o, kRequisition)) {
+            if (d.posted())
+                return Generated::refused(kTargetsPosted);
+            if (d.kcg == m_session.kcg())
+                current.push_back(d);
+        }
+        // Each line's requisition found before anything is removed.
+        std::vector<std::pair<QString, std::vector<const NeedRow*>>> targets;
+        for (const NeedRow& r : rows) {
+            const QString mag = src.magsir.isEmpty() ? r.mag : src.magsir;
+            const auto doc = std::find_if(current.begin(), current.end(), [&](const OrderDocument& d) { return d.mag == mag; });
+            if (doc == current.end())
+                return Generated::refused(kNoRequisitionFound);
+            auto t = std::find_if(targets.begin(), targets.end(), [&](const auto& x) { return x.first == doc->dokbroj1; });
+            if (t == targets.end())
+                t = targets.insert(targets.end(), {doc->dokbroj1, {}});
+            t->second.push_back(&r);
+        }
+        for (const OrderDocument& d : current) {
+            std::vector<qint64> old;
+            auto rs = c.query(Sql("select iddok2 from dok2 where (dokbroj1=?) and (itemno2=?) and (verz=?)",
+                                  {d.dokbroj1, itemno, verz}));
+            while (rs.next())
+                old.push_back(rs.value(0).toLongLong());
+            if (old.empty())
+                continue;
+            goods::Documents docs(c, goods::documentRule(m_session, GuardedTab::Outgoing, d.dokbroj1, false));
+            for (qint64 id : old)
+                for (const goods::StockPlace& p : docs.removeLine(id))
+                    out.places.push_back(p);
+            writeDocumentTotals(c, m_session, d.dokbroj1, GuardedTab::Outgoing);
+        }
+        StockTrack stock{m_session.kcg(), src.data, {}};
+        for (const auto& [dokbroj1, group] : targets) {
+            const QString mag = c.scalar(Sql("select mag from dok1 where dokbroj1=?", {dokbroj1})).toString();
+            writeRequisitionLines(c, dokbroj1, mag, group, opt, stock, false, out);
+            writeDocumentTotals(c, m_session, dokbroj1, GuardedTab::Outgoing);
+        }
+        const Costed costed = Costing(c, m_session).recalculate(o);
+        out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+        return out;
+    });
+}
+
+Generated Generators::handOver(const QString& issue, const PullOptions& opt)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Generated out;
+        const Source src = readSource(c, issue);
+        if (!opt.mayChange)
+            return Generated::refused(kUnlockDocument);
+        if (!src.found)
+            return Generated::refused(kIssueWithoutOrder);
+        if (!src.nalog.isEmpty())
+            return Generated::refused(kSourcePosted);
+        if (src.orderno.isEmpty())
+            return Generated::refused(kIssueWithoutOrder);
+        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+        if (const QStringList missing = missingBoms(c, o, src.dok, src.dokbroj1, {}, {}); !missing.isEmpty())
+            return Generated::refused(missingBomsMessage(missing));
+        const std::vector<OrderDocument> earlier = orderDocuments(c, o, kProductionReceipt);
+        if (anyPosted(earlier))
+            return Generated::refused(kTargetsPosted);
+        removeCurrent(c, earlier, GuardedTab::Incoming, out);
+
+        const std::vector<NeedRow> rows = needRows(c, o, kRequisition);
+        std::vector<QString> formed;
+        size_t i = 0;
+        while (i < rows.size()) {
+            const QString mag = rows[i].mag;
+            std::vector<goods::NewLine> lines;
+            std::vector<const NeedRow*> group;
+            for (; i < rows.size() && rows[i].mag == mag; ++i) {
+                goods::NewLine l;
+                l.itemno = rows[i].component;
+                l.price.kol0 = rows[i].need;
+                lines.push_back(l);
+                group.push_back(&rows[i]);
+            }
+            if (!goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
+                out.warnings << noReceiptKind(mag);
+                continue;
+            }
+            const goods::CreatedDocument made = goods::createDocument(
+                c, m_session, mag, kProductionReceipt, QDateTime::currentDateTime(), src.data, lines,
+                [&](Connection&, goods::Documents& docs, const goods::CreatedDocument& d) {
+                    docs.updateHeader(d.dokbroj1, {{"orderno", src.orderno}});
+                    std::vector<std::pair<qint64, goods::Columns>> links;
+                    for (size_t k = 0; k < d.lines.size(); ++k)
+                        links.push_back({d.lines[k], {{"itemno2", group[k]->product}, {"verz", group[k]->verz}}});
+                    docs.updateLines(links);
+                });
+            for (const NeedRow* r : group)
+                out.places.push_back({mag, r->component});
+            formed.push_back(made.dokbroj1);
+            out.lines += int(made.lines.size());
+            ++out.documents;
+        }
+        Costing costing(c, m_session);
+        for (const QString& receipt : formed) {
+            const Costed costed = costing.recalculateFromIssue(o, src.dokbroj1, receipt);
+            out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+        }
+        return out;
+    });
+}
+
+Generated Generators::quickPull(const QString& issue, const QString& product, const QString& verz, Currency quantity)
+{
+    if (product.trimmed().isEmpty())
+        return {};
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        Generated out;
+        const Source src = readSource(c, issue);
+        if (!src.found)
+            return out;
+        const goods::KindFlags kind = goods::allowedKind(c, m_session, src.mag, src.dok).flags;
+        std::vector<goods::Columns> lines;
+        auto rs = c.query(Sql("select itemno2, kol2 from sostav2 where (citemno1=?) and (verz=?) order by itemno2, idsostav2",
+                              {m_session.citemno(product.trimmed()), verz}));
+        while (rs.next()) {
+            const QString component = rs.text(0);
+            const Currency kol0 = rs.amount(1) * quantity;
+            const goods::LineMovement m = goods::lineMovement(kind, QString(), kol0, Currency(), Currency());
+            lines.push_back({{"knig", m_session.knig},
+                             {"client", m_session.client},
+                             {"godina", m_session.godina},
+                             {"mag", src.mag},
+                             {"dok", src.dok},
+                             {"dokbroj1", src.dokbroj1},
+                             {"itemno", component},
+                             {"citemno", m_session.citemno(component)},
+                             {"itemno2", product.trimmed()},
+                             {"verz", verz},
+                             {"kol0", kol0.toString(4)},
+                             {"kol_vl", m.kol_vl.toString(4)},
+                             {"kol_iz", m.kol_iz.toString(4)}});
+            out.places.push_back({src.mag, component});
+        }
+        if (lines.empty())
+            return out;
+        const std::vector<qint64> ids =
+            goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, src.dokbroj1, false)).addLines(lines);
+        for (qint64 id : ids)
+            sales::repriceIssueLine(c, m_session, id);
+        writeDocumentTotals(c, m_session, src.dokbroj1, GuardedTab::Outgoing);
+        out.lines = int(ids.size());
+        return out;
+    });
+}
+
+} // namespace kovra::production

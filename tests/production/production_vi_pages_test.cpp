@@ -1,0 +1,137 @@
+// The production pages of the material-records window: the receipts tab's
+// "Производство" on an order's receipt (its requisitions listed, raw
+// materials pulled from the bills, "Рекалк"), the outgoing tab's page and
+// the Admin page's batch steps as the operator presses them.
+
+#include "sales/outgoing_fixture.h"
+
+#include "data/fields.h"
+#include "goods/prices/documentpass.h"
+#include "production/batches.h"
+#include "production/f_vi_production.h"
+#include "production/generators.h"
+
+#include <QDateTime>
+
+namespace kovra::sales::testing {
+namespace {
+
+using core::Currency;
+using production::ProductionPages;
+
+class ProductionPagesTest : public OutgoingTabTest {
+protected:
+    void SetUp() override
+    {
+        OutgoingTabTest::SetUp();
+        warehouse(QStringLiteral("M2"));
+        db().exec(QStringLiteral("update mag set znak='G', cgrupa=1 where mag='M2'"));
+        db().exec(QStringLiteral("update mag set cgrupa=1 where mag='M1'"));
+        kinds(M1, {"trbp", "prd"});
+        kinds(QStringLiteral("M2"), {"prp"});
+        db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena1) values"
+                            " (1,1,'1#1','ORM','1#1#ORM','Орман','бр.',0), (1,1,'1#1','MAS','1#1#MAS','Маса','бр.',0),"
+                            " (1,1,'1#1','PL','1#1#PL','Плоча иверица','м2',450),"
+                            " (1,1,'1#1','SR','1#1#SR','Шарка','бр.',12.5)",
+                            {}));
+        db().exec(QStringLiteral("insert into sostav1 (knig, grupap, kn_pgr, itemno1, citemno1, verz, kol1) values"
+                                 " (1,1,'1#1','ORM','1#1#ORM','',1), (1,1,'1#1','MAS','1#1#MAS','',1)"));
+        db().exec(QStringLiteral("insert into sostav2 (citemno1, verz, itemno2, citemno2, kol2, rezerva, cel, mag) values"
+                                 " ('1#1#ORM','','PL','1#1#PL',3.2,5,0,'M1'), ('1#1#ORM','','SR','1#1#SR',4,0,1,'M1'),"
+                                 " ('1#1#MAS','','PL','1#1#PL',1.5,5,0,'M1')"));
+        pages = new ProductionPages(*vi, tab, goods, shell);
+        std::vector<goods::NewLine> lines(2);
+        lines[0].itemno = QStringLiteral("ORM");
+        lines[0].price.kol0 = Currency::fromUnits(6);
+        lines[1].itemno = QStringLiteral("MAS");
+        lines[1].price.kol0 = Currency::fromUnits(4);
+        receipt = goods::createDocument(db(), goods.writer(), QStringLiteral("M2"), QStringLiteral("prp"),
+                                        QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDate(2025, 3, 14), lines)
+                      .dokbroj1;
+        db().exec(data::Sql("update dok1 set orderno='12-25S' where dokbroj1=?", {receipt}));
+        // The incoming tab on the goods warehouse's receipts from production.
+        db().exec(QStringLiteral("update comp set mag_vl='M2', dok_vl='prp' where comp_id='ws1'"));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
+            if (!q->isActive())
+                q->open();
+        goods.QMag_vl.locate(QStringLiteral("mag"), QStringLiteral("M2"));
+        goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prp"));
+        for (data::Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
+            if (!q->isActive())
+                q->open();
+        vi->PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
+        goods.lociraj_dokument(receipt);
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.Qdok_pro})
+            q->close();
+        OutgoingTabTest::TearDown();
+    }
+    ProductionPages* pages = nullptr;   // owned by vi
+    QString receipt;
+};
+
+TEST_F(ProductionPagesTest, PullOnTheReceiptsPageListsTheOrdersRequisitions)
+{
+    ASSERT_EQ(data::text(goods.Qvlez1, "dokbroj1"), receipt);
+    ASSERT_EQ(ProductionPages::of(*vi), pages);
+    EXPECT_FALSE(pages->Button11->isEnabled());
+    // Without "Може промени" the pull is refused.
+    pages->CheckBox47->setChecked(false);
+    pages->CheckBox47Click();
+    ASSERT_TRUE(pages->Button11->isEnabled());
+    vi->CheckBox3->setChecked(false);
+    pages->Button11Click();
+    EXPECT_EQ(dialogs().messages(), QStringList{production::kUnlockDocument});
+    EXPECT_FALSE(pages->Button11->isEnabled());
+
+    vi->CheckBox3->setChecked(true);
+    pages->Button11Click();
+    EXPECT_EQ(dialogs().messages().size(), 1);
+    // One requisition of M1: the board for both products, the hinges in whole units.
+    EXPECT_EQ(test::gridRows(pages->DBGrid23).size(), 1);
+    const QString req = db().scalar("select dokbroj1 from dok1 where dok='trbp' and orderno='12-25S'", {}).toString();
+    auto rs = db().query(data::Sql("select itemno, itemno2, kol0, pobaruva_m1 from dok2 where dokbroj1=? order by iddok2", {req}));
+    QStringList got;
+    while (rs.next())
+        got << rs.text(0) + u' ' + rs.text(1) + u' ' + rs.amount(2).toString(3) + u' ' + rs.amount(3).toString(2);
+    EXPECT_EQ(got, (QStringList{"PL MAS 6.300 2835.00", "PL ORM 20.160 9072.00", "SR ORM 24.000 300.00"}));
+    EXPECT_EQ(pages->Label93->text(), QStringLiteral("12.207,00"));
+    // "Рекалк" priced the receipt from them.
+    EXPECT_EQ(db().scalar("select group_concat(iznos01 order by iddok2) from dok2 where dokbroj1=?", {receipt}).toString(),
+              QStringLiteral("9372.0000,2835.0000"));
+
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        vi->PageControl2->setCurrentIndex(1);
+        vi->resize(1280, 800);
+        test::processEvents();
+        EXPECT_TRUE(vi->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_vi_production.png")));
+    }
+}
+
+TEST_F(ProductionPagesTest, BatchStepsStopOnABadMonthAndUntickWhenDone)
+{
+    pages->Edit41->setText(QStringLiteral("0"));
+    EXPECT_FALSE(pages->step1());
+    EXPECT_EQ(dialogs().messages(), QStringList{production::kBadMonth});
+    EXPECT_TRUE(pages->CheckBox42->isChecked());
+
+    // Step 2 of March for M2: nothing negative there, an empty receipt of order 3/25G.
+    pages->Edit41->setText(QStringLiteral("3"));
+    EXPECT_TRUE(pages->step2());
+    EXPECT_FALSE(pages->CheckBox43->isChecked());
+    EXPECT_EQ(db().scalar("select count(*) from dok1 where dok='prp' and orderno='3/25G'", {}).toInt(), 1);
+    // A combination repeats no step that is done.
+    pages->Button173Click();
+    EXPECT_EQ(db().scalar("select count(*) from dok1 where dok='prp' and orderno='3/25G'", {}).toInt(), 1);
+
+    // The periodic order follows the end date as typed.
+    pages->ME14->setText(QStringLiteral("20-03-2025"));
+    EXPECT_EQ(pages->Edit54->text(), QStringLiteral("20-03-2025"));
+}
+
+} // namespace
+} // namespace kovra::sales::testing
