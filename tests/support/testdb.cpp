@@ -143,6 +143,9 @@ void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const 
         // a statement merely slowed by a busy server finishes well before.
         // The server refreshes its transaction list only when nobody read it
         // for 100 ms: polling faster would keep showing the list of before.
+        // The list is first read once nobody has for 100 ms, so that a wait
+        // of this connection seen by an earlier test is not taken for now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done && std::chrono::steady_clock::now() < until) {
             auto rs = admin->query("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_TRX"
