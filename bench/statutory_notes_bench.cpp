@@ -1,8 +1,11 @@
 // "Рефреш белешки" over a large journal: the notes of 11 notes with 200
 // rows of amounts (notes 7-9 with five formulas each, notes 10-20 with one
-// formula for both years), after a "Прв рефреш" of 20 positions that reads
-// the year's balances; the first refresh of a client-year runs that first
-// calculation itself.
+// formula for both years), after a "Прв рефреш" of the 450 set's 378
+// positions that reads the year's balances; the first refresh of a
+// client-year runs that first calculation itself. Then the 450 set's
+// workbook: the positions taken from the calculation as "Excel" takes them
+// and a template of the set's three position sheets, every row marked,
+// filled and saved.
 //
 //   statutory_notes_bench [linesPerYear] [reportedLines]
 // (defaults 300,000 and 3,000,000, as the first-calculation benchmark).
@@ -10,14 +13,19 @@
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
 #include "bench_statutory_desk.h"
+#include "data/fields.h"
 #include "money/dm3_money.h"
+#include "office/workbook.h"
 #include "shell/dm1shell.h"
 #include "statutory/annual.h"
+#include "statutory/annualworkbooks.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/notes.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kovra;
@@ -37,11 +45,20 @@ int main(int argc, char** argv)
     data::Connection::setMain(&c);
     const data::Session s = bench::ledgerBenchSession();
 
+    // The set's three position sheets: balance (form 36), income (37) and
+    // the others (38), as many positions as the template has rows.
+    struct Sheet {
+        int sheet;
+        const char* vid;
+        int firstAop, count, numberCol;
+    };
+    const Sheet sheets[] = {{1, "36", 1, 124, 3}, {2, "37", 201, 110, 3}, {3, "38", 401, 144, 4}};
     c.exec(QStringLiteral("delete from xml00 where obrazec=450 and godina=2025"));
-    for (int i = 0; i < 20; ++i)
-        c.exec(data::Sql("insert into xml00 (obrazec, godina, vid, aop, nivo, opis, formula, caop) values (450, 2025, '36', ?, 1, ?, ?, ?)",
-                         {100 + i, QStringLiteral("Позиција %1").arg(i), QStringLiteral("%1%2").arg(i % 10).arg(i, 2, 10, QLatin1Char('0')),
-                          QString::number(100 + i)}));
+    for (const Sheet& sh : sheets)
+        for (int i = 0; i < sh.count; ++i)
+            c.exec(data::Sql("insert into xml00 (obrazec, godina, vid, aop, nivo, opis, formula, caop) values (450, 2025, ?, ?, 1, ?, ?, ?)",
+                             {QLatin1String(sh.vid), sh.firstAop + i, QStringLiteral("Позиција %1").arg(sh.firstAop + i),
+                              QStringLiteral("%1%2").arg(i % 10).arg(i % 40, 2, 10, QLatin1Char('0')), QString::number(sh.firstAop + i)}));
     c.exec(QStringLiteral("delete from beleski00"));
     c.exec(QStringLiteral("delete from beleski1"));
     c.exec(QStringLiteral("delete from beleski2"));
@@ -80,10 +97,45 @@ int main(int argc, char** argv)
         notes.refresh(status);
         refreshes.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("450.xlsx"));
+    {
+        office::Workbook tpl;
+        for (int i = 2; i <= 4; ++i)
+            tpl.addSheet(QStringLiteral("Sheet%1").arg(i));
+        for (const Sheet& sh : sheets)
+            for (int i = 0; i < sh.count; ++i) {
+                tpl.sheet(sh.sheet).setValue(26 + i, 7, 1);
+                tpl.sheet(sh.sheet).setValue(26 + i, sh.numberCol, sh.firstAop + i);
+                tpl.sheet(sh.sheet).setValue(26 + i, 2, QStringLiteral("Позиција %1").arg(sh.firstAop + i));
+            }
+        tpl.saveAs(templateFile);
+    }
+    std::vector<double> fills;
+    std::size_t positions = 0;
+    int fillMarks = 0;
+    for (int run = 0; run < 5; ++run) {
+        t.restart();
+        statutory::AnnualWorkbookInput in;
+        in.godina = 2025;
+        in.periodFrom = QStringLiteral("01.01.2025");
+        in.periodTo = QStringLiteral("31.12.2025");
+        data::eachRow(dm.Qxml02, [&](data::Dataset& ds) {
+            in.values.push_back({data::F(ds, "aop")->asInteger(), data::F(ds, "isp")->asString(), data::F(ds, "vid")->asString(),
+                                 data::F(ds, "tekovna3")->asLargeInt(), data::F(ds, "minata3")->asLargeInt()});
+        });
+        statutory::annualAccountsWorkbook(450, in, templateFile, dir.filePath(QStringLiteral("out%1.xlsx").arg(run)),
+                                          [&fillMarks](const QString&) { ++fillMarks; });
+        fills.push_back(double(t.nsecsElapsed()) / 1e6);
+        positions = in.values.size();
+    }
     std::printf("lines of the client-year: %lld\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong());
     std::printf("note rows with amounts: %d, status marks per refresh: %d\n", rows, marks / 6);
     std::printf("first \"Рефреш белешки\" (with the first calculation): %.0f ms\n", first);
     std::printf("\"Рефреш белешки\": median %.0f ms; load %s\n", bench::median(refreshes), qPrintable(bench::loadAverage()));
+    std::printf("450 workbook: %zu positions, %d status marks a fill, median %.0f ms (%.0f-%.0f); load %s\n", positions,
+                fillMarks / 5, bench::median(fills), *std::min_element(fills.begin(), fills.end()),
+                *std::max_element(fills.begin(), fills.end()), qPrintable(bench::loadAverage()));
     return 0;
 }
