@@ -104,22 +104,8 @@ public:
     }
 
     // The template's text at the current row (empty for an inserted row).
-    QString text(int row, int col) const
-    {
-        const auto w = m_written.find({row, col});
-        if (w != m_written.end())
-            return w->second.text;
-        const int orig = original(row);
-        return orig > 0 ? m_reader.text(orig, col) : QString();
-    }
-    Currency amount(int row, int col) const
-    {
-        const auto w = m_written.find({row, col});
-        if (w != m_written.end())
-            return w->second.amount;
-        const int orig = original(row);
-        return orig > 0 ? m_reader.amount(orig, col) : Currency();
-    }
+    QString text(int row, int col) const { return cell(row, col, &Written::text, &office::SheetReader::text); }
+    Currency amount(int row, int col) const { return cell(row, col, &Written::amount, &office::SheetReader::amount); }
     void setAmount(int row, int col, Currency v)
     {
         m_written[{row, col}] = {v.toString(4), v};
@@ -146,6 +132,22 @@ public:
     }
 
 private:
+    struct Written {
+        QString text;
+        Currency amount;
+    };
+
+    // What was written at the cell, else the template's value there.
+    template <typename T>
+    T cell(int row, int col, T Written::*written, T (office::SheetReader::*read)(int, int) const) const
+    {
+        const auto w = m_written.find({row, col});
+        if (w != m_written.end())
+            return w->second.*written;
+        const int orig = original(row);
+        return orig > 0 ? (m_reader.*read)(orig, col) : T();
+    }
+
     // The template's row of a current row; 0 for a row inserted here.
     int original(int row) const
     {
@@ -158,10 +160,6 @@ private:
         return row;
     }
 
-    struct Written {
-        QString text;
-        Currency amount;
-    };
     office::SheetReader m_reader;
     office::WorkbookTemplate& m_book;
     std::map<std::pair<int, int>, Written> m_written;
