@@ -58,11 +58,6 @@ EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& sh
         ui::onClick(b, std::move(click));
         return b;
     };
-    auto command = [this](const char* name, const QString& caption, const QString& hint, std::function<void()> click) {
-        auto* l = new ui::ClickLabel(caption, this);
-        l->setObjectName(QLatin1String(name));
-        return ui::asCommand(l, hint, [click = std::move(click)] { ui::guard(click); });
-    };
     DBEditBroj = edit("DBEditBroj", "broj");
     DBEditBroj->setReadOnly(true);
     DBEditData = edit("DBEditData", "data");
@@ -85,20 +80,20 @@ EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& sh
     Button5 = button("Button5", QStringLiteral("Решение"), [this] { print(EpddPrint::Decision); });
     Button7 = button("Button7", QStringLiteral("од плата"), [this] { Button7Click(); });
     Button6 = button("Button6", QStringLiteral("Книжење"), [this] { Button6Click(); });
-    Image4 = command("Image4", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"), [this] {
-        if (xmlFile)
-            xmlFile();
+    Image4 = ui::commandLabel(this, "Image4", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"), [this] {
+                              if (xmlFile)
+                              xmlFile();
     });
-    Image11 = command("Image11", QStringLiteral("Документи"), QStringLiteral("Архива на поврзани документи со целиот налог"),
-                      [this] { Image11Click(); });
-    Label88 = command("Label88", QStringLiteral("Бриши список !!!"), {}, [this] { m_tab.deleteAll(); });
-    Label93 = command("Label93", QStringLiteral("Копирај во нова пресметка"), {}, [this] { m_tab.copyIntoNew(); });
-    Label103 = command("Label103", QStringLiteral("Copy редови"), {}, [this] { Label103Click(); });
-    Label104 = command("Label104", QStringLiteral("Paste редови"), {}, [this] { Label104Click(); });
+    Image11 = ui::commandLabel(this, "Image11", QStringLiteral("Документи"), QStringLiteral("Архива на поврзани документи со целиот налог"),
+                               [this] { Image11Click(); });
+    Label88 = ui::commandLabel(this, "Label88", QStringLiteral("Бриши список !!!"), {}, [this] { m_tab.deleteAll(); });
+    Label93 = ui::commandLabel(this, "Label93", QStringLiteral("Копирај во нова пресметка"), {}, [this] { m_tab.copyIntoNew(); });
+    Label103 = ui::commandLabel(this, "Label103", QStringLiteral("Copy редови"), {}, [this] { Label103Click(); });
+    Label104 = ui::commandLabel(this, "Label104", QStringLiteral("Paste редови"), {}, [this] { Label104Click(); });
     Label104->setEnabled(false);
-    Label107 = command("Label107", QStringLiteral("Трезор"), {}, [this] {
-        if (openTreasury)
-            openTreasury();
+    Label107 = ui::commandLabel(this, "Label107", QStringLiteral("Трезор"), {}, [this] {
+                                if (openTreasury)
+                                openTreasury();
     });
     Edit1 = new QLineEdit(QStringLiteral("00"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -107,13 +102,13 @@ EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& sh
     me1 = new QLineEdit(this);
     me1->setObjectName(QStringLiteral("me1"));
     me1->setInputMask(QStringLiteral("99/99/0000;_"));
-    Label108 = command("Label108", QStringLiteral("Регрес"), {}, [this] {
-        const bool show = !Edit2->isVisible();
+    Label108 = ui::commandLabel(this, "Label108", QStringLiteral("Регрес"), {}, [this] {
+                                const bool show = !Edit2->isVisible();
         for (QWidget* w : std::initializer_list<QWidget*>{Edit2, Button7, Button5, me1})
             w->setVisible(show);
     });
-    Label131 = command("Label131", QStringLiteral("Годишни прегледи"), {}, [this] { print(EpddPrint::Yearly); });
-    Label188 = command("Label188", QStringLiteral("Пренеси надолу код, подпр, нето"), {}, [this] { m_tab.copyDown(); });
+    Label131 = ui::commandLabel(this, "Label131", QStringLiteral("Годишни прегледи"), {}, [this] { print(EpddPrint::Yearly); });
+    Label188 = ui::commandLabel(this, "Label188", QStringLiteral("Пренеси надолу код, подпр, нето"), {}, [this] { m_tab.copyDown(); });
     BitBtn1 = button("BitBtn1", QStringLiteral("..."), [this] { DBGrid5->setVisible(!DBGrid5->isVisible()); });
     BitBtn1->setToolTip(QStringLiteral("Листа на сите документи"));
     CheckBox1 = new QCheckBox(this);

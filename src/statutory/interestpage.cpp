@@ -72,11 +72,6 @@ InterestPage::InterestPage(data::Connection& conn, Dm7Statutory& dm, shell::Dm1S
         ui::onClick(b, std::move(click));
         return b;
     };
-    auto command = [this](const char* name, const QString& caption, const QString& hint, std::function<void()> click) {
-        auto* l = new ui::ClickLabel(caption, this);
-        l->setObjectName(QLatin1String(name));
-        return ui::asCommand(l, hint, [click = std::move(click)] { ui::guard(click); });
-    };
     auto check = [this](const char* name, const QString& caption, bool on) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(QLatin1String(name));
@@ -132,26 +127,26 @@ InterestPage::InterestPage(data::Connection& conn, Dm7Statutory& dm, shell::Dm1S
     });
     BitBtn2->setToolTip(QStringLiteral("Листа на сите документи"));
     Button27 = button("Button27", QStringLiteral("Печати каматна листа"), [this] { ui::guard([this] { Button27Click(); }); });
-    Label198 = command("Label198", QStringLiteral("€"), {}, [this] { currencyClick(QStringLiteral("EUR")); });
-    Label199 = command("Label199", QStringLiteral("$"), {}, [this] { currencyClick(QStringLiteral("USD")); });
-    Label200 = command("Label200", QStringLiteral("Д"), {}, [this] { currencyClick(DenarCurrency); });
+    Label198 = ui::commandLabel(this, "Label198", QStringLiteral("€"), {}, [this] { currencyClick(QStringLiteral("EUR")); });
+    Label199 = ui::commandLabel(this, "Label199", QStringLiteral("$"), {}, [this] { currencyClick(QStringLiteral("USD")); });
+    Label200 = ui::commandLabel(this, "Label200", QStringLiteral("Д"), {}, [this] { currencyClick(DenarCurrency); });
     const QString recalcHint = QStringLiteral("Ги поставува крајните датуми за пресметка до Дата за пресметка");
-    Label197 = command("Label197", QStringLiteral("Рекалкулирај до датата"), recalcHint, [this] { Label197Click(); });
-    Label209 = command("Label209", QStringLiteral("Рекалк"), recalcHint, [this] { Label209Click(); });
-    Label201 = command("Label201", QStringLiteral("Бриши листа"), QStringLiteral("Ја брише целата листа, неповратно."),
-                       [this] { Label201Click(); });
-    Label202 = command("Label202", QStringLiteral("Превземи од број"), QStringLiteral("Превземање на претходна пресметка"),
-                       [this] { Label202Click(); });
-    Label206 = command("Label206", QStringLiteral("Пополни од отворени ставки 1200"),
-                       QStringLiteral("За фирмата ги пренесува отворените ставки со дата на доспевање."),
-                       [this] { Label206Click(); });
-    Label212 = command("Label212", QStringLiteral("Пополни со салда од картица"),
-                       QStringLiteral("За фирмата ги пренесува салдата од картицте низ претходни години"),
-                       [this] { Label212Click(); });
-    Label203 = command("Label203", QStringLiteral("Бриши стапки"), {}, [this] { Label203Click(); });
-    Label204 = command("Label204", QStringLiteral("Превземи од вид"), {}, [this] { Label204Click(); });
-    Label205 = command("Label205", QStringLiteral("Превземи пропишани стапки  "), {}, [this] { Label205Click(); });
-    Label208 = command("Label208", QStringLiteral("НБРМ"), {}, [this] { Label208Click(); });
+    Label197 = ui::commandLabel(this, "Label197", QStringLiteral("Рекалкулирај до датата"), recalcHint, [this] { Label197Click(); });
+    Label209 = ui::commandLabel(this, "Label209", QStringLiteral("Рекалк"), recalcHint, [this] { Label209Click(); });
+    Label201 = ui::commandLabel(this, "Label201", QStringLiteral("Бриши листа"), QStringLiteral("Ја брише целата листа, неповратно."),
+                                [this] { Label201Click(); });
+    Label202 = ui::commandLabel(this, "Label202", QStringLiteral("Превземи од број"), QStringLiteral("Превземање на претходна пресметка"),
+                                [this] { Label202Click(); });
+    Label206 = ui::commandLabel(this, "Label206", QStringLiteral("Пополни од отворени ставки 1200"),
+                                QStringLiteral("За фирмата ги пренесува отворените ставки со дата на доспевање."),
+                                [this] { Label206Click(); });
+    Label212 = ui::commandLabel(this, "Label212", QStringLiteral("Пополни со салда од картица"),
+                                QStringLiteral("За фирмата ги пренесува салдата од картицте низ претходни години"),
+                                [this] { Label212Click(); });
+    Label203 = ui::commandLabel(this, "Label203", QStringLiteral("Бриши стапки"), {}, [this] { Label203Click(); });
+    Label204 = ui::commandLabel(this, "Label204", QStringLiteral("Превземи од вид"), {}, [this] { Label204Click(); });
+    Label205 = ui::commandLabel(this, "Label205", QStringLiteral("Превземи пропишани стапки  "), {}, [this] { Label205Click(); });
+    Label208 = ui::commandLabel(this, "Label208", QStringLiteral("НБРМ"), {}, [this] { Label208Click(); });
 
     DBGrid19 = new ui::DBGrid(this);
     DBGrid19->setObjectName(QStringLiteral("DBGrid19"));

@@ -21,4 +21,12 @@ ClickLabel* asCommand(ClickLabel* label, const QString& hint, std::function<void
     return label;
 }
 
+ClickLabel* commandLabel(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                         std::function<void()> click)
+{
+    auto* label = new ClickLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    return asCommand(label, hint, std::move(click));
+}
+
 } // namespace kovra::ui

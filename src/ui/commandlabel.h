@@ -25,4 +25,9 @@ protected:
 // `click` runs when it is pressed (an empty one only styles it).
 ClickLabel* asCommand(ClickLabel* label, const QString& hint = {}, std::function<void()> click = {});
 
+// A new command label in `parent` named `name` (its control name), styled
+// and wired as asCommand does.
+ClickLabel* commandLabel(QWidget* parent, const char* name, const QString& caption, const QString& hint = {},
+                         std::function<void()> click = {});
+
 } // namespace kovra::ui

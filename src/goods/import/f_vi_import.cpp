@@ -39,13 +39,6 @@ constexpr int kImportTab = 3;
 constexpr int kPriceCorrectionTab = 2;
 constexpr int kDocumentsTab = 8;
 
-ui::ClickLabel* link(QWidget* parent, const char* name, const QString& caption, std::function<void()> click)
-{
-    auto* l = new ui::ClickLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    return ui::asCommand(l, {}, std::move(click));
-}
-
 // The layout that holds `w` among the children of `top`, and its index there.
 std::pair<QBoxLayout*, int> placeOf(QWidget* top, QWidget* w)
 {
@@ -160,12 +153,12 @@ void Tf_vi::buildImport()
     amountBox(Edit57, "Edit57");
     amountBox(Edit58, "Edit58");
     amountBox(Edit86, "Edit86");
-    Label355 = link(Panel_carina, "Label355", QStringLiteral("X"), [this] { Label355Click(); });
-    Label357 = link(Panel_carina, "Label357", QStringLiteral("Тест царина"), [this] { Label357Click(); });
-    Label358 = link(Panel_carina, "Label358", QStringLiteral("Тест ддв"), [this] { Label358Click(); });
-    Label359 = link(Panel_carina, "Label359", QStringLiteral("Распредели царина"), [this] { Label359Click(); });
-    Label360 = link(Panel_carina, "Label360", QStringLiteral("Распредели ддв"), [this] { Label360Click(); });
-    Label361 = link(page, "Label361", QStringLiteral("Помош"), [this] { Label361Click(); });
+    Label355 = ui::commandLabel(Panel_carina, "Label355", QStringLiteral("X"), {}, [this] { Label355Click(); });
+    Label357 = ui::commandLabel(Panel_carina, "Label357", QStringLiteral("Тест царина"), {}, [this] { Label357Click(); });
+    Label358 = ui::commandLabel(Panel_carina, "Label358", QStringLiteral("Тест ддв"), {}, [this] { Label358Click(); });
+    Label359 = ui::commandLabel(Panel_carina, "Label359", QStringLiteral("Распредели царина"), {}, [this] { Label359Click(); });
+    Label360 = ui::commandLabel(Panel_carina, "Label360", QStringLiteral("Распредели ддв"), {}, [this] { Label360Click(); });
+    Label361 = ui::commandLabel(page, "Label361", QStringLiteral("Помош"), {}, [this] { Label361Click(); });
     ui::Box p = ui::Box::vertical(Panel_carina);
     p.row().add(new QLabel(QStringLiteral("Распределба на вкупно платена царина и ддв по царински тарифи"), Panel_carina))
         .stretch()
@@ -193,7 +186,7 @@ void Tf_vi::buildImport()
 
     // "Превземи договорени цени добав." on the price-correction sub-tab.
     QWidget* correction = PageControl2->widget(kPriceCorrectionTab);
-    Label354 = link(correction, "Label354", QStringLiteral("Превземи договорени цени добав."), [this] { Label354Click(); });
+    Label354 = ui::commandLabel(correction, "Label354", QStringLiteral("Превземи договорени цени добав."), {}, [this] { Label354Click(); });
     ui::Box::vertical(correction).row().add(Label354).stretch();
 
     // "ПЛТ", the caption of the header's sheet number, gives the number;
@@ -222,8 +215,8 @@ void Tf_vi::buildImport()
     box(Edit73, "Edit73", QStringLiteral("0"), 60);
     box(Edit74, "Edit74", QStringLiteral("99999"), 60);
     CheckBox100 = create<QCheckBox>("CheckBox100", QStringLiteral("pdf"));
-    Label398 = link(documents, "Label398", QStringLiteral("Период"), [this] { Label398Click(); });
-    Label399 = link(documents, "Label399", QStringLiteral("ПЛТ"), [this] { Label399Click(); });
+    Label398 = ui::commandLabel(documents, "Label398", QStringLiteral("Период"), {}, [this] { Label398Click(); });
+    Label399 = ui::commandLabel(documents, "Label399", QStringLiteral("ПЛТ"), {}, [this] { Label399Click(); });
     ui::Box::vertical(documents)
         .row()
         .add(Label398)

@@ -48,18 +48,13 @@ CountPanel::CountPanel(Tf_vi& window, shell::Dm1Shell& shell, shell::Dm1Clients&
     CheckBox90 = m_w.create<QCheckBox>("CheckBox90", QStringLiteral("Парцијален/целосен"));
     CheckBox102 = m_w.create<QCheckBox>("CheckBox102", QStringLiteral("<>0"));
     CheckBox102->setChecked(true);
-    auto label = [documents](const char* name, const QString& caption, const QString& hint, std::function<void()> click) {
-        auto* l = new ui::ClickLabel(caption, documents);
-        l->setObjectName(QLatin1String(name));
-        return ui::asCommand(l, hint, std::move(click));
-    };
-    Label419 = label("Label419", QStringLiteral("Пополни период.  со залиха"), {}, [this] { Label419Click(); });
-    Label435 = label("Label435", QStringLiteral("Пополни документ со залиха"), {}, [this] { Label419Click(); });
-    Label420 = label("Label420", QStringLiteral("Среди пописи по ЛОТ"),
-                     QStringLiteral("Ги средува негативните количини во позитивните за ЛОТ"), [this] { Label420Click(); });
-    Label250 = label("Label250", QStringLiteral("Превземи цени за попис од состојба од мината година за МАГАЦИН"), {},
-                     [this] { Label250Click(); });
-    Label443 = label("Label443", QStringLiteral("Пополни цени за попис П1"), {}, [this] { Label443Click(); });
+    Label419 = ui::commandLabel(documents, "Label419", QStringLiteral("Пополни период.  со залиха"), {}, [this] { Label419Click(); });
+    Label435 = ui::commandLabel(documents, "Label435", QStringLiteral("Пополни документ со залиха"), {}, [this] { Label419Click(); });
+    Label420 = ui::commandLabel(documents, "Label420", QStringLiteral("Среди пописи по ЛОТ"),
+                                QStringLiteral("Ги средува негативните количини во позитивните за ЛОТ"), [this] { Label420Click(); });
+    Label250 = ui::commandLabel(documents, "Label250", QStringLiteral("Превземи цени за попис од состојба од мината година за МАГАЦИН"), {},
+                                [this] { Label250Click(); });
+    Label443 = ui::commandLabel(documents, "Label443", QStringLiteral("Пополни цени за попис П1"), {}, [this] { Label443Click(); });
 
     ui::Box page = [&] {
         if (auto* existing = qobject_cast<QBoxLayout*>(documents->layout()))

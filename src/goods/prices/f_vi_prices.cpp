@@ -27,14 +27,6 @@ constexpr int kPriceCorrectionTab = 2;
 
 const QString kCopyCaption = QStringLiteral("Спроведи ја истата корекција и за друга продавница");
 
-ui::ClickLabel* command(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                        std::function<void()> click)
-{
-    auto* l = new ui::ClickLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    return ui::asCommand(l, hint, std::move(click));
-}
-
 QString skippedText(int skipped)
 {
     return skipped > 0 ? QStringLiteral(", прескокнати: %1").arg(skipped) : QString();
@@ -89,18 +81,18 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     Edit70 = m_w.create<QLineEdit>("Edit70");
     Edit70->setText(QStringLiteral("0"));
     Edit70->setMaximumWidth(50);
-    Label415 = command(page, "Label415", QStringLiteral("Документи без цена"), {}, [this] { Label415Click(); });
-    Label484 = command(page, "Label484", QStringLiteral("Последна цена во мат. ако е 0"), {}, [this] { Label484Click(); });
-    Label421 = command(page, "Label421", QStringLiteral("Фиксна маржа %"),
-                       QStringLiteral("Малопродажната цена ја формира од влезната зголемена за маржата, негативна маржа "
-                                      "за предефинираната цена"),
-                       [this] { Label421Click(); });
-    Label444 = command(page, "Label444", QStringLiteral("*"), QStringLiteral("recalc"), [this] { Label444Click(); });
-    Label316 = command(page, "Label316", QStringLiteral("Поништи набавни цени во Попис П1"), {}, [this] { Label316Click(); });
-    Label317 = command(page, "Label317", QStringLiteral("Набавни цени за попис П1 од  лани"), {}, [this] { Label317Click(); });
-    Label318 = command(page, "Label318", QStringLiteral("Рекалкулирај ги работните налози"), {}, [this] {
-        if (Label318Click)
-            Label318Click();
+    Label415 = ui::commandLabel(page, "Label415", QStringLiteral("Документи без цена"), {}, [this] { Label415Click(); });
+    Label484 = ui::commandLabel(page, "Label484", QStringLiteral("Последна цена во мат. ако е 0"), {}, [this] { Label484Click(); });
+    Label421 = ui::commandLabel(page, "Label421", QStringLiteral("Фиксна маржа %"),
+                                QStringLiteral("Малопродажната цена ја формира од влезната зголемена за маржата, негативна маржа "
+                                "за предефинираната цена"),
+                                [this] { Label421Click(); });
+    Label444 = ui::commandLabel(page, "Label444", QStringLiteral("*"), QStringLiteral("recalc"), [this] { Label444Click(); });
+    Label316 = ui::commandLabel(page, "Label316", QStringLiteral("Поништи набавни цени во Попис П1"), {}, [this] { Label316Click(); });
+    Label317 = ui::commandLabel(page, "Label317", QStringLiteral("Набавни цени за попис П1 од  лани"), {}, [this] { Label317Click(); });
+    Label318 = ui::commandLabel(page, "Label318", QStringLiteral("Рекалкулирај ги работните налози"), {}, [this] {
+                                if (Label318Click)
+                                Label318Click();
     });
     Label318->setVisible(false);
 
@@ -121,8 +113,8 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     DBGrid131->onCellClick = [this](int) { DBGrid131CellClick(); };
     DBGrid131->onTitleClick = [this](int) { DBGrid131->setVisible(false); };
 
-    Label363 = command(page, "Label363", QStringLiteral("Брза промена на цени"), {}, [this] { Label363Click(); });
-    Label364 = command(page, "Label364", QStringLiteral("Спроведи"), {}, [this] { Label364Click(); });
+    Label363 = ui::commandLabel(page, "Label363", QStringLiteral("Брза промена на цени"), {}, [this] { Label363Click(); });
+    Label364 = ui::commandLabel(page, "Label364", QStringLiteral("Спроведи"), {}, [this] { Label364Click(); });
     m_quickSource.setDataset(&m_goods.Mvlezizlez);
     DBGrid124 = m_w.create<ui::DBGrid>("DBGrid124");
     DBGrid124->setDataSource(&m_quickSource);
