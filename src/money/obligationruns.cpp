@@ -12,6 +12,8 @@
 #include "sales/dm1_sales.h"
 #include "shell/dm1shell.h"
 
+#include <QHash>
+
 #include <set>
 
 namespace kovra::money {
@@ -201,16 +203,26 @@ void Obligations::save(qint64 id, const QVariantMap& values)
 
 namespace {
 
-// The obligation as the run read it is still what is stored (another
-// workstation may have billed it meanwhile): read under its row lock.
-void checkUnchanged(data::Connection& c, const Obligation& o)
+// A partner's obligations as the run read them are still what is stored
+// (another workstation may have billed one meanwhile): read in one
+// statement under their row locks.
+template <typename Obligations, typename Of>
+void checkUnchanged(data::Connection& c, const Obligations& list, Of of)
 {
-    bool same = false;
-    data::ResultSet rs = c.query(Sql("select mesec, godina from obvrski where idobvrski=? for update", {o.id}));
+    QVariantList ids;
+    for (const auto& entry : list)
+        ids << of(entry)->id;
+    QHash<qint64, std::pair<int, int>> stored;
+    data::ResultSet rs =
+        c.query(Sql("select idobvrski, mesec, godina from obvrski where idobvrski in (:ids) for update").bindList("ids", ids));
     while (rs.next())
-        same = rs.value(0).toInt() == o.mesec && rs.value(1).toInt() == o.godina;
-    if (!same)
-        throw core::KovraError(QStringLiteral("Обврската на фирма %1 е променета од друг корисник.").arg(o.firma));
+        stored.insert(rs.value(0).toLongLong(), {rs.value(1).toInt(), rs.value(2).toInt()});
+    for (const auto& entry : list) {
+        const Obligation& o = *of(entry);
+        const auto it = stored.constFind(o.id);
+        if (it == stored.constEnd() || it->first != o.mesec || it->second != o.godina)
+            throw core::KovraError(QStringLiteral("Обврската на фирма %1 е променета од друг корисник.").arg(o.firma));
+    }
 }
 
 QString partnerText(const Obligation& o) { return QString::number(o.firma) + u' ' + o.fir_ime; }
@@ -273,7 +285,23 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
     // The client's options, the partners' rows and the kinds the issue rules
     // read are read once for the whole run.
     sales::Dm1Sales::BillingRun billing(m_sales);
-    for (const auto& partner : partnersOf(list, r)) {
+    const std::vector<std::vector<const Obligation*>> partners = partnersOf(list, r);
+    {
+        // The partners and items the run bills: their last selling prices
+        // are read once for the run.
+        QVariantList firmi;
+        QVariantList items;
+        for (const auto& partner : partners)
+            for (const Obligation* o : partner)
+                if (o->hasBilledMonth() && monthsDue(o->godina, o->mesec, r.year, r.month) >= std::max(o->period, 1)) {
+                    if (firmi.isEmpty() || firmi.back().toInt() != o->firma)
+                        firmi << o->firma;
+                    if (!items.contains(o->itemno))
+                        items << o->itemno;
+                }
+        billing.readLastSales(firmi, items);
+    }
+    for (const auto& partner : partners) {
         std::vector<const Obligation*> due;
         std::vector<int> months;
         for (const Obligation* o : partner) {
@@ -307,12 +335,19 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
         try {
             billed = m_sales.billInvoice(inv, [&](data::Connection& c, const sales::Dm1Sales::Billed& b) {
                 data::guardWrite(c, obligationWriteRule(session));
-                for (const Obligation* o : due) {
-                    checkUnchanged(c, *o);
-                    c.exec("update obvrski set mesec2=?, godina2=?, mesec=?, godina=?, posl_data=?, faktura=? "
-                           "where idobvrski=?",
-                           {o->mesec, o->godina, r.month, r.year, r.date, b.nfakt, o->id});
-                }
+                checkUnchanged(c, due, [](const Obligation* o) { return o; });
+                // The month billed to moves on: each row's own month and
+                // year (as just read under lock) go to mesec2/godina2 first.
+                QVariantList ids;
+                for (const Obligation* o : due)
+                    ids << o->id;
+                c.exec(Sql("update obvrski set mesec2=mesec, godina2=godina, mesec=:mesec, godina=:godina, "
+                           "posl_data=:data, faktura=:faktura where idobvrski in (:ids)")
+                           .bind("mesec", r.month)
+                           .bind("godina", r.year)
+                           .bind("data", r.date)
+                           .bind("faktura", b.nfakt)
+                           .bindList("ids", ids));
             });
         } catch (const std::exception& e) {
             res.stopped = true;
@@ -368,8 +403,8 @@ RunResult ObligationRuns::cashRun(const std::vector<Obligation>& list, const Run
                 written = 0;
                 data::guardWrite(c, obligationWriteRule(session));
                 m_findok.openFindir(firma, kind);
+                checkUnchanged(c, due, [](const std::pair<const Obligation*, int>& d) { return d.first; });
                 for (const auto& [o, l] : due) {
-                    checkUnchanged(c, *o);
                     for (const QDate& d : dueMonthStarts(o->godina, o->mesec, l)) {
                         entries.append();
                         if (entries.lastOperationAborted())

@@ -7,9 +7,11 @@
 
 #include "sales/dm1_sales.h"
 
+#include "core/currency.h"
 #include "data/session.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace kovra::sales {
@@ -21,6 +23,10 @@ struct Dm1Sales::RunReads {
     QHash<QString, QString> kindDescriptions;   // dok_opis, by kind
     QHash<QString, PartnerRow> partners;        // by cfirma
     qint64 lastIssue = 0;                       // the series' last new issue (broj)
+    // readLastSales: the last selling price by partner and item, for the
+    // partners in salesRead
+    QHash<std::pair<int, QString>, core::Currency> lastSold;
+    QSet<int> salesRead;
 };
 
 } // namespace kovra::sales

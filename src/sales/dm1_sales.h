@@ -433,6 +433,12 @@ public:
         // the kind's list again after each; once the series ends its last
         // issue is opened as "Нов" leaves one, the list read again.
         void showLast();
+        // The buyers' last selling prices of the items (the default price
+        // of an issue line without a group price), read in one statement
+        // for the partners the series bills where each line would read its
+        // own. A partner's prices are read the ordinary way again once the
+        // series has billed it.
+        void readLastSales(const QVariantList& partners, const QVariantList& items);
 
     private:
         Dm1Sales& m_sales;
@@ -816,6 +822,9 @@ private:
     // What a held BillingRun keeps (sales/billingrun.h); empty outside one.
     struct RunReads;
     std::shared_ptr<RunReads> m_run;
+    // The partner's last selling price of the item as the run read it (0:
+    // none); nothing outside a run or for a partner it did not read.
+    std::optional<core::Currency> runLastSale(int firma, const QString& itemno) const;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

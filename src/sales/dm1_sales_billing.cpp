@@ -7,9 +7,11 @@
 
 #include "data/editcontext.h"
 #include "data/fields.h"
+#include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "sales/billingrun.h"
+#include "shell/dm1shell.h"
 
 namespace kovra::sales {
 
@@ -42,6 +44,36 @@ void Dm1Sales::BillingRun::showLast()
         m_sales.reopenIssue(last);
 }
 
+void Dm1Sales::BillingRun::readLastSales(const QVariantList& partners, const QVariantList& items)
+{
+    RunReads& run = *m_sales.m_run;
+    run.lastSold.clear();
+    run.salesRead.clear();
+    if (partners.isEmpty() || items.isEmpty())
+        return;
+    // As the line's own read (Qprodazbi): the latest by date and line wins.
+    auto rs = m_sales.m_conn.query(
+        data::Sql("select b.firma, a.itemno, a.cena2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+                  " join dok k on (k.dok=b.dok)"
+                  " where (b.kcg=:kcg) and (b.firma in (:firmi)) and (a.itemno in (:items))"
+                  " and (b.dok in ('isk','DP','is2k','izvoz')) and (a.kol_iz>0) and (a.cena2>0)"
+                  " order by b.data, a.iddok2")
+            .bind("kcg", m_sales.m_shell.scope().kcg())
+            .bindList("firmi", partners)
+            .bindList("items", items));
+    while (rs.next())
+        run.lastSold.insert({rs.value(0).toInt(), rs.value(1).toString()}, rs.amount(2));
+    for (const QVariant& firma : partners)
+        run.salesRead.insert(firma.toInt());
+}
+
+std::optional<core::Currency> Dm1Sales::runLastSale(int firma, const QString& itemno) const
+{
+    if (!m_run || !m_run->salesRead.contains(firma))
+        return std::nullopt;
+    return m_run->lastSold.value({firma, itemno});
+}
+
 Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                                        const std::function<void(data::Connection&, const Billed&)>& alongside)
 {
@@ -68,6 +100,10 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
             if (attempt++ > 0)
                 backToStored();
             out = {};
+            // The new issue has no lines: they are not read for it while
+            // its header is made, given its partner and numbered, only once
+            // before its lines go in.
+            lines.close();
             // A new issue as "Нов" makes one with "Може нов" ticked, inside
             // the billing transaction; the kinds' counts are left to the
             // caller to read again once after its series of invoices.
@@ -122,6 +158,10 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
         backToStored();
         throw;
     }
+    // Its lines are sales of the partner now: a later invoice of the series
+    // for the same partner reads its prices the ordinary way.
+    if (m_run)
+        m_run->salesRead.remove(invoice.firma);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "goods/document.h"
 #include "goods/documents.h"
 #include "goods/receipt/incoming.h"
+#include "ledger/dm1_ledger.h"
 #include "ledger/session.h"
 #include "sales/billingrun.h"
 #include "sales/issueheader.h"
@@ -131,7 +132,11 @@ void Dm1Sales::setUpHeaderFields(Query& h)
     rule("firma", FieldType::Integer, 0, [this](Field& f) { partnerChanged(f); });
     rule("cfirma", FieldType::String, 24, [this](Field& f) {
         Dataset& ds = *f.dataset();
-        m_goods.postavi_firma(F(ds, "firma")->asInteger());
+        // A billing run's new header has no partner until the invoice gives
+        // it one: no partner is made current for it on the way.
+        const int firma = F(ds, "firma")->asInteger();
+        if (!m_run || firma > 0)
+            m_goods.postavi_firma(firma);
         const PartnerRow p = partnerRow(f.asString());
         F(ds, "fir_ime")->setAsString(p.name);
         F(ds, "plice2")->setAsInteger(p.plice);
@@ -251,6 +256,16 @@ Dm1Sales::PartnerRow Dm1Sales::partnerRow(const QString& cfirma)
 {
     return keptRead(m_run ? &m_run->partners : nullptr, cfirma, [&] {
         PartnerRow p;
+        // In a billing run the partner rule has just read the row as the
+        // ledger's current partner: taken from there, not read again.
+        Query& current = m_ledger.Qfirmi;
+        if (m_run && hasRows(current) && text(current, "cfirma") == cfirma) {
+            p.name = text(current, "fir_ime");
+            p.plice = data::number(current, "plice");
+            p.group = text(current, "cgrupa");
+            p.dval = data::number(current, "dval");
+            return p;
+        }
         auto rs = m_conn.query(Sql("select fir_ime, plice, cgrupa, dval from firmi where cfirma=?", {cfirma}));
         if (rs.next()) {
             p.name = rs.value(0).toString();

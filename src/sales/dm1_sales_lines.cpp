@@ -438,10 +438,14 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
             P = LP = amount(m_goods.Qnabprod, "cena2");
     }
     if (within(QStringLiteral("#isk#is2k#isKns#OdKns#"), dok) && P == zero && T == zero && firma > 0) {
-        reopen(m_goods.Qprodazbi, {{"kcg", session.kcg()}, {"f1", firma}, {"f2", firma}, {"itemno", itemno}});
-        m_goods.Qprodazbi.last();
-        if (amount(m_goods.Qprodazbi, "cena2") > zero)
-            P = amount(m_goods.Qprodazbi, "cena2");
+        if (const std::optional<Currency> sold = runLastSale(firma, itemno)) {
+            P = *sold;
+        } else {
+            reopen(m_goods.Qprodazbi, {{"kcg", session.kcg()}, {"f1", firma}, {"f2", firma}, {"itemno", itemno}});
+            m_goods.Qprodazbi.last();
+            if (amount(m_goods.Qprodazbi, "cena2") > zero)
+                P = amount(m_goods.Qprodazbi, "cena2");
+        }
     }
     if (defaultPriceShown)
         defaultPriceShown(P);

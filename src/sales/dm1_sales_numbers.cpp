@@ -62,7 +62,11 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
     }
     if (editing(h))
         h.cancel();
-    h.refresh();
+    // A billing run's header holds the row as just written (no rule of the
+    // server changes it); its list and joined names are read once the
+    // series ends (BillingRun::showLast).
+    if (!m_run)
+        h.refresh();
     return n;
 }
 
