@@ -48,20 +48,6 @@ CappedQuantity cappedQuantity(Currency need, Currency stock, bool capAtStock)
     return {std::max(stock, Currency()), kNeededNote + sales::quantityText(need)};
 }
 
-// The header a generator works from (a receipt or a requisition).
-struct Generators::Source {
-    qint64 iddok1 = 0;
-    QString dokbroj1;
-    QString kcg;
-    QString mag;
-    QString dok;
-    QDate data;
-    QString orderno;
-    QString nalog;
-    QString magsir;   // the warehouse's raw-material warehouse
-    bool found = false;
-};
-
 // A bill line's need for one product of the order (Qproizv1's row).
 struct Generators::NeedRow {
     QString mag;       // the bill line's warehouse
@@ -80,27 +66,6 @@ struct Generators::StockTrack {
 };
 
 Generators::Generators(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
-
-Generators::Source Generators::readSource(Connection& c, const QString& dokbroj1)
-{
-    Source s;
-    auto rs = c.query(Sql("select h.iddok1, h.dokbroj1, h.kcg, h.mag, h.dok, h.data, h.orderno, h.nalog,"
-                          " coalesce(m.magsir,'') from dok1 h left join mag m on (m.cmag=h.cmag) where h.dokbroj1=?",
-                          {dokbroj1}));
-    if (!rs.next())
-        return s;
-    s.iddok1 = rs.value(0).toLongLong();
-    s.dokbroj1 = rs.text(1);
-    s.kcg = rs.text(2);
-    s.mag = rs.text(3);
-    s.dok = rs.text(4);
-    s.data = rs.value(5).toDate();
-    s.orderno = rs.text(6).trimmed();
-    s.nalog = rs.text(7).trimmed();
-    s.magsir = rs.text(8).trimmed();
-    s.found = true;
-    return s;
-}
 
 std::vector<Generators::NeedRow> Generators::needRows(Connection& c, const OrderScope& o, const QString& dok)
 {
@@ -147,7 +112,7 @@ void Generators::removeCurrent(Connection& c, const std::vector<OrderDocument>& 
     }
 }
 
-QString Generators::pullRefusal(Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+QString Generators::pullRefusal(Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
                                 const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz)
 {
     if (!hasBoms)
@@ -218,7 +183,7 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, receipt);
+        const goods::StoredDocument src = goods::storedDocument(c, receipt);
         if (!src.found || src.orderno.isEmpty())
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
@@ -260,7 +225,7 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, receipt);
+        const goods::StoredDocument src = goods::storedDocument(c, receipt);
         if (!src.found || src.orderno.isEmpty())
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
@@ -317,7 +282,7 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, issue);
+        const goods::StoredDocument src = goods::storedDocument(c, issue);
         if (!opt.mayChange)
             return Generated::refused(kUnlockDocument);
         if (!src.found)
@@ -382,7 +347,7 @@ Generated Generators::quickPull(const QString& issue, const QString& product, co
         return {};
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, issue);
+        const goods::StoredDocument src = goods::storedDocument(c, issue);
         if (!src.found)
             return out;
         const goods::KindFlags kind = goods::allowedKind(c, m_session, src.mag, src.dok).flags;

@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace kovra::data { class Connection; }
+namespace kovra::goods { struct StoredDocument; }
 
 namespace kovra::production {
 
@@ -108,9 +109,7 @@ public:
     Generated quickPull(const QString& issue, const QString& product, const QString& verz, core::Currency quantity);
 
 private:
-    struct Source;
     struct NeedRow;
-    Source readSource(data::Connection& c, const QString& dokbroj1);
     std::vector<NeedRow> needRows(data::Connection& c, const OrderScope& o, const QString& dok);
     QStringList missingBoms(data::Connection& c, const OrderScope& o, const QString& dok, const QString& onlyDocument,
                             const QString& onlyItem, const QString& onlyVerz);
@@ -119,7 +118,7 @@ private:
                        Generated& out);
     // What refuses a pull from receipt `src` before anything is written, in
     // its order; empty when it may go on.
-    QString pullRefusal(data::Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+    QString pullRefusal(data::Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
                         const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz);
     struct StockTrack;
     void writeRequisitionLines(data::Connection& c, const QString& dokbroj1, const QString& mag,
