@@ -19,10 +19,6 @@ namespace {
 
 const QString kLines = QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
 
-} // namespace
-
-namespace {
-
 // Which lines the warehouse price sums, as conditions on a line `l`, its
 // header `h` and kind `k` for a warehouse `mag` (":mag", or "p.mag" of the
 // pairs' table): the warehouse's own receipts and issues (other documents
@@ -42,14 +38,11 @@ QString transferIn(const char* mag)
            + QStringLiteral(") and (k.vid=2) and (h.data<=:data) and (l.dolguva_m2+l.pobaruva_m2<>0)");
 }
 
+// The point's values for those conditions.
 Sql pointValues(Sql sql, const data::Session& s, const PricePoint& p)
 {
-    return std::move(sql)
-        .bind("kcg", s.kcg())
-        .bind("dokbroj1", p.dokbroj1)
-        .bind("data", p.data)
-        .bind("iddok1", p.iddok1)
-        .bind("iddok2", p.iddok2);
+    sql.bind("kcg", s.kcg()).bind("dokbroj1", p.dokbroj1).bind("data", p.data).bind("iddok1", p.iddok1).bind("iddok2", p.iddok2);
+    return sql;
 }
 
 // What the movements before the point add up to.
@@ -203,7 +196,11 @@ QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data
     std::optional<bool> fl6;
     for (const StockPair& d : toSum) {
         PurchasePrice& p = byRead[d.key()];
-        if (p.cena == Currency() && (fl6 ? *fl6 : *(fl6 = fl6On(conn, s))))
+        if (p.cena != Currency())
+            continue;
+        if (!fl6)
+            fl6 = fl6On(conn, s);
+        if (*fl6)
             p.cena = items.value(s.citemno(d.itemno).toUpper()).cena0;
     }
     QHash<QString, PurchasePrice> out;
