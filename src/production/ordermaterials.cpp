@@ -339,7 +339,7 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
     QList<goods::StockPair> unpriced;
     for (const Line& l : lines)
         if (l.cena == Currency())
-            unpriced.append({l.mag, l.itemno2});
+            unpriced.append(goods::StockPair{l.mag, l.itemno2});
     const QHash<QString, goods::PurchasePrice> prices = goods::nab_cenaOfPairs(c, m_session, today, unpriced);
     int done = 0;
     for (const Line& l : lines) {
