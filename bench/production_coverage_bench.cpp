@@ -4,6 +4,8 @@
 // reservations and purchase orders of 200 work orders), with the stock of
 // every (warehouse, item) pair in the cache. The first refresh prices the
 // lines that have no price at the warehouse price; later ones keep them.
+// KOVRA_BENCH_REUSE=1 keeps the database an earlier run seeded and takes the
+// order lines' prices off again, so that the first refresh is measured anew.
 //
 //   KOVRA_BENCH_PORT=<loopback port> production_coverage_bench [lines] [runs]
 
@@ -26,7 +28,7 @@ const QString Kcg = QStringLiteral("1#1#2025");
 QString item(int i) { return QStringLiteral("IT%1").arg(i % Items, 5, 10, QLatin1Char('0')); }
 QString mag(int i) { return QStringLiteral("M%1").arg(i % Warehouses + 1); }
 
-void seed(data::Connection& c, int total)
+void seedDocuments(data::Connection& c, int total)
 {
     const char* kinds[] = {"prd", "isk", "pren", "trbp", "rez", "pord"};
     bench::BatchInsert heads(c, "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, orderno,"
@@ -51,48 +53,58 @@ void seed(data::Connection& c, int total)
     lines.finish();
 }
 
+// The client-year: items, the stock cache, the documents and the measured
+// order with its lines, none of them priced.
+void seed(data::Connection& c, int total)
+{
+    c.exec("INSERT INTO clients (knig, client, cl_ime, fl6) VALUES (1, 1, 'Клиент', 1)", {});
+    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)", {});
+    bench::BatchInsert parts(c, "INSERT INTO parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0)"
+                                " VALUES ");
+    parts.add(data::Sql("(1,1,'1#1','GP','1#1#GP','Производ','бр.',0)"));
+    for (int i = 0; i < Items; ++i)
+        parts.add(data::Sql("(1,1,'1#1',?,?,?,'кг',?)",
+                            {item(i), QStringLiteral("1#1#") + item(i), QStringLiteral("Сировина %1").arg(i), 5 + i % 90}));
+    parts.finish();
+    bench::BatchInsert stock(c, "INSERT INTO zaliha (knig, client, godina, mag, itemno, kolicina, kcg, kcgmi) VALUES ");
+    for (int w = 0; w < Warehouses; ++w)
+        for (int i = 0; i < Items; ++i)
+            stock.add(data::Sql("(1,1,2025,?,?,?,?,?)",
+                                {mag(w), item(i), (i * 13 + w) % 400, Kcg, Kcg + u'#' + mag(w) + u'#' + item(i)}));
+    stock.finish();
+    seedDocuments(c, total);
+    c.exec("INSERT INTO rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2, itemno,"
+           " citemno, plankol, user_id) VALUES (1,1,2025,'S',1,'1-25S','1#1#2025#1-25S','1-25S','GP','1#1#GP',"
+           "40,'bench')",
+           {});
+    bench::BatchInsert ml(c, "INSERT INTO rn_sostav (knig, client, godina, orderno, corderno, red, itemno2, citemno2,"
+                             " mag, kcgmi, kol1, rezerva, cel, cena) VALUES ");
+    for (int i = 0; i < OrderLines; ++i)
+        ml.add(data::Sql("(1,1,2025,'1-25S','1#1#2025#1-25S',?,?,?,?,?,?,5,?,0)",
+                         {10 * (i + 1), item(i * 3), QStringLiteral("1#1#") + item(i * 3), mag(i),
+                          Kcg + u'#' + mag(i) + u'#' + item(i * 3), QStringLiteral("0.%1").arg(i % 9 + 1), i % 2}));
+    ml.finish();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int total = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    auto conn = bench::schemaDatabase(QStringLiteral("kovra_production_coverage_bench"));
+    const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
+    auto conn = bench::schemaDatabase(QStringLiteral("kovra_production_coverage_bench"), reuse);
     if (!conn)
         return 2;
     data::Connection& c = *conn;
-    c.exec("INSERT INTO clients (knig, client, cl_ime, fl6) VALUES (1, 1, 'Клиент', 1)", {});
-    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)", {});
     QElapsedTimer t;
     t.start();
-    {
-        bench::BatchInsert parts(c, "INSERT INTO parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0)"
-                                    " VALUES ");
-        parts.add(data::Sql("(1,1,'1#1','GP','1#1#GP','Производ','бр.',0)"));
-        for (int i = 0; i < Items; ++i)
-            parts.add(data::Sql("(1,1,'1#1',?,?,?,'кг',?)",
-                                {item(i), QStringLiteral("1#1#") + item(i), QStringLiteral("Сировина %1").arg(i), 5 + i % 90}));
-        parts.finish();
-        bench::BatchInsert stock(c, "INSERT INTO zaliha (knig, client, godina, mag, itemno, kolicina, kcg, kcgmi) VALUES ");
-        for (int w = 0; w < Warehouses; ++w)
-            for (int i = 0; i < Items; ++i)
-                stock.add(data::Sql("(1,1,2025,?,?,?,?,?)",
-                                    {mag(w), item(i), (i * 13 + w) % 400, Kcg, Kcg + u'#' + mag(w) + u'#' + item(i)}));
-        stock.finish();
+    if (reuse)
+        c.exec("update rn_sostav set cena=0, iznos=0 where (corderno='1#1#2025#1-25S')", {});
+    else
         seed(c, total);
-        c.exec("INSERT INTO rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2, itemno,"
-               " citemno, plankol, user_id) VALUES (1,1,2025,'S',1,'1-25S','1#1#2025#1-25S','1-25S','GP','1#1#GP',"
-               "40,'bench')",
-               {});
-        bench::BatchInsert ml(c, "INSERT INTO rn_sostav (knig, client, godina, orderno, corderno, red, itemno2, citemno2,"
-                                 " mag, kcgmi, kol1, rezerva, cel, cena) VALUES ");
-        for (int i = 0; i < OrderLines; ++i)
-            ml.add(data::Sql("(1,1,2025,'1-25S','1#1#2025#1-25S',?,?,?,?,?,?,5,?,0)",
-                             {10 * (i + 1), item(i * 3), QStringLiteral("1#1#") + item(i * 3), mag(i),
-                              Kcg + u'#' + mag(i) + u'#' + item(i * 3), QStringLiteral("0.%1").arg(i % 9 + 1), i % 2}));
-        ml.finish();
-    }
-    std::printf("seeded %d document lines and %d order lines in %.1f s\n", total, OrderLines, double(t.elapsed()) / 1000);
+    std::printf("%s %d document lines and %d order lines in %.1f s\n", reuse ? "reused" : "seeded", total, OrderLines,
+                double(t.elapsed()) / 1000);
 
     const data::Session s = bench::benchSession({"f06", "f02"});
     production::ChangeSwitches sw;

@@ -8,7 +8,7 @@
 #include "goods/documents.h"
 #include "goods/guards.h"
 #include "goods/numbering.h"
-#include "goods/reports/valuation.h"
+#include "goods/reports/valuation_pairs.h"
 #include "production/orderwrites.h"
 #include "production/rules.h"
 
@@ -330,7 +330,17 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
             lines.append({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.amount(3), rs.amount(4), rs.amount(5),
                           rs.amount(6), rs.amount(8), rs.value(7).toInt() == 1});
     }
-    const QDate today = QDate::currentDate();
+    // Lines without a price take the warehouse price of today, all of them
+    // in one statement.
+    goods::PricePoint today;
+    today.data = QDate::currentDate();
+    today.iddok1 = 1000000000;
+    today.iddok2 = 1000000000;
+    QList<goods::StockPair> unpriced;
+    for (const Line& l : lines)
+        if (l.cena == Currency())
+            unpriced.append(goods::StockPair{l.mag, l.itemno2});
+    const QHash<QString, goods::PurchasePrice> prices = goods::nab_cenaOfPairs(c, m_session, today, unpriced);
     int done = 0;
     for (const Line& l : lines) {
         Currency kol = l.kol;
@@ -341,16 +351,7 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
         const Currency trebuvano = issued.value(key(l.itemno2, l.mag));
         const Currency rezerv = covered.reserved.value(key(l.itemno2, l.mag));
         const Currency poracano = covered.ordered.value(l.itemno2);
-        Currency cena = l.cena;
-        if (cena == Currency()) {
-            goods::PricePoint p;
-            p.mag = l.mag;
-            p.itemno = l.itemno2;
-            p.data = today;
-            p.iddok1 = 1000000000;
-            p.iddok2 = 1000000000;
-            cena = goods::nab_cena(c, m_session, p).cena;
-        }
+        const Currency cena = l.cena == Currency() ? prices.value(goods::StockPair{l.mag, l.itemno2}.key()).cena : l.cena;
         const Currency zaliha = std::max(Currency(), l.stock);
         c.exec(Sql("update rn_sostav set kol=?, trebuvano=?, rezerv=?, poracano=?, cena=?, iznos=?, zaliha=?, status=?,"
                    " kcgmi=? where (idrn_sostav=?)",

@@ -1,6 +1,6 @@
 // The warehouse price of an item before a line, and the lot list.
 
-#include "goods/reports/valuation.h"
+#include "goods/reports/valuation_pairs.h"
 #include "goods/goods_fixture.h"
 
 namespace kovra::goods::testing {
@@ -133,6 +133,73 @@ TEST_F(ValuationTest, ThresholdsAndFallbacks)
         EXPECT_EQ(got.cena, money(c.cena)) << c.what;
         EXPECT_EQ(got.moznanabavna, money(c.moznanabavna)) << c.what;
     }
+}
+
+TEST_F(ValuationTest, ManyPairsAtOnceAnswerAsOneByOne)
+{
+    item(QStringLiteral("A1"));
+    item(QStringLiteral("A2"), "7", "12.5");
+    item(QStringLiteral("A3"), "3");
+    warehouse(QStringLiteral("M3"));
+    const QDate day(2025, 3, 10);
+    const QString a1 = QStringLiteral("A1"), a2 = QStringLiteral("A2"), a3 = QStringLiteral("A3");
+    const QString m1 = QStringLiteral("M1"), m2 = QStringLiteral("M2"), m3 = QStringLiteral("M3");
+    document(m2, QStringLiteral("prd"), 1, day.addDays(-2), {{a1, "20", "3"}, {a2, "6", "2"}});
+    document(m1, QStringLiteral("prd"), 1, day.addDays(-1), {{a1, "10", "4"}, {a2, "5", "2"}, {a3, "4", "0"}});
+    document(m1, QStringLiteral("isk"), 1, day, {{a1, "5", "1"}, {a3, "1", "2"}});
+    document(m1, QStringLiteral("isk"), 2, day, {{a1, "2", "3"}, {a1, "2", "3"}, {a2, "1", "0"}});
+    document(m1, QStringLiteral("prd"), 2, day, {{a1, "10", "2"}});
+    // transfers into M1: of the day, of the next day, and one within M1 that
+    // both halves count
+    document(m2, QStringLiteral("pren"), 1, day, {{a1, "10", "1"}, {a2, "2", "3"}}, m1);
+    document(m2, QStringLiteral("pren"), 2, day.addDays(1), {{a1, "50", "9"}}, m1);
+    document(m1, QStringLiteral("pren"), 3, day, {{a2, "1", "5"}}, m1);
+    // another year's receipt counts for neither
+    document(m1, QStringLiteral("prd"), 9, day, {{a1, "100", "50"}}, {}, session().kcgOf(Godina - 1));
+
+    const QString own = key(m1, QStringLiteral("isk"), 2);
+    const QList<StockPair> pairs{{m1, a1}, {m2, a1}, {m3, a1}, {m1, a2}, {m2, a2}, {m1, a3}, {m1, QStringLiteral("X9")},
+                                 {QStringLiteral("m1"), QStringLiteral(" a1 ")}, {m1, a1}, {QString(), a1}};
+    struct Case {
+        const char* what;
+        QDate data;
+        bool ownLine;   // priced before the second line of "isk" 2
+        int cgrupa;
+        const char* issueKind;
+        int fl6;
+    };
+    int priced = 0;
+    for (const Case& c : {Case{"the day, no document", day, false, -1, "isk", 0},
+                          Case{"before the day's lines", day, true, -1, "isk", 0},
+                          Case{"the day before", day.addDays(-1), false, -1, "isk", 0},
+                          Case{"the next day, pprm2", day.addDays(1), false, -1, "pprm2", 0},
+                          Case{"before anything, fl6", day.addDays(-5), false, -1, "isk", 1},
+                          Case{"fixed basis 2, fl6", day, false, 2, "isk", 1},
+                          Case{"fixed basis 1 (none), pprm2", day, true, 1, "pprm2", 0}}) {
+        clientFl6(c.fl6);
+        PricePoint point;
+        point.data = c.data;
+        point.cgrupa = c.cgrupa;
+        point.issueKind = QString::fromLatin1(c.issueKind);
+        if (c.ownLine) {
+            point.dokbroj1 = own;
+            point.iddok1 = headerId(own);
+            point.iddok2 = lineIds(own).at(1);
+        }
+        const QHash<QString, PurchasePrice> many = nab_cenaOfPairs(db(), session(), point, pairs);
+        for (const StockPair& pair : pairs) {
+            PricePoint one = point;
+            one.mag = pair.mag;
+            one.itemno = pair.itemno;
+            const PurchasePrice single = nab_cena(db(), session(), one);
+            ASSERT_TRUE(many.contains(pair.key())) << c.what << ' ' << qPrintable(pair.key());
+            EXPECT_EQ(many.value(pair.key()).cena, single.cena) << c.what << ' ' << qPrintable(pair.key());
+            EXPECT_EQ(many.value(pair.key()).moznanabavna, single.moznanabavna) << c.what << ' ' << qPrintable(pair.key());
+            priced += single.cena != Currency() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(priced, 20) << "the cases price most pairs";
+    EXPECT_TRUE(nab_cenaOfPairs(db(), session(), at(day), {}).isEmpty());
 }
 
 TEST_F(ValuationTest, LotsOneRowPerLotOldestFirst)
