@@ -4,6 +4,7 @@
 // and the outgoing invoice list with its workbook.
 // Usage: KOVRA_BENCH_PORT=3306 stockreports_analysis_bench [lines] [items] [invoices]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock stockreports_analysis_bench ...
+// KOVRA_BENCH_LIST_ONLY=1 times the outgoing list alone, without the top list.
 #include "bench_server.h"
 #include "stockreports_seed.h"
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv)
         stockreports::TopMeasure::PriceDifference, stockreports::TopMeasure::PurchaseValue,
         stockreports::TopMeasure::ShopStockAtCost, stockreports::TopMeasure::StockAtSelling};
     // The seeded warehouses hold one kind each: M01 receipts, M03 issues.
-    for (int m = 0; m < 6; ++m) {
+    const int topMeasures = qEnvironmentVariableIsSet("KOVRA_BENCH_LIST_ONLY") ? 0 : 6;
+    for (int m = 0; m < topMeasures; ++m) {
         const bool sales = measures[m] == stockreports::TopMeasure::SalesValue
             || measures[m] == stockreports::TopMeasure::PriceDifference;
         const stockreports::TopWarehouse wh{bench::mag(sales ? 2 : 0), QStringLiteral("M"), QStringLiteral("1"), {}};

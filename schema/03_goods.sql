@@ -210,6 +210,9 @@ CREATE TABLE dok1 (
   KEY dok1_voucher (kcg, nalog),
   KEY dok1_fin (kcg, dok, data),
   KEY dok1_partner (kcg, firma, dok),
+  -- The warehouses of each invoice of a kind in the analyses' ranges, read
+  -- from the key alone in its order.
+  KEY dok1_invoice (kcg, dok, firma, faktura, mag, data, nalog, broj),
   KEY dok1_mag2 (kcg, mag2)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

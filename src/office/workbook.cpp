@@ -32,8 +32,15 @@ QString defaultDateFormat(const QVariant& value)
     return value.typeId() == QMetaType::QDateTime ? QStringLiteral("dd.mm.yyyy hh:mm") : QStringLiteral("dd.mm.yyyy");
 }
 
-lxw_datetime toLxw(const QDateTime& dt)
+// A date goes over as it stands, at midnight: going through a local date
+// and time would ask the time zone for every cell.
+lxw_datetime toLxw(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        return lxw_datetime{d.year(), d.month(), d.day(), 0, 0, 0};
+    }
+    const QDateTime dt = value.toDateTime();
     const QDate d = dt.date();
     const QTime t = dt.time();
     return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
@@ -393,8 +400,7 @@ void Workbook::saveAs(const QString& path) const
                 case QMetaType::QDateTime: {
                     if (style.numberFormat.isEmpty())
                         style.numberFormat = defaultDateFormat(v);
-                    const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                    lxw_datetime when = toLxw(dt);
+                    lxw_datetime when = toLxw(v);
                     error = worksheet_write_datetime(ws, r, c, &when, formats.get(style));
                     break;
                 }

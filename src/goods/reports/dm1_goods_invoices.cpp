@@ -41,10 +41,14 @@ const QString kIncomingOrder = QStringLiteral("order by red, a.dok, dfak");
 const QString kOutgoingOrder = QStringLiteral("order by red, a.dok, a.faktura, dfak");
 const QString kTies = QStringLiteral(", a.firma, a.faktura");
 
+// The warehouses of each invoice: the headers alone (the overview's joins add
+// no row a group would not hold already), read from the key dok1_invoice
+// without touching a header row, in its order, so the server neither groups
+// in a temporary table nor sorts.
 QStringList companion(const QString& kinds)
 {
-    QStringList sql{QStringLiteral("select a.dok, a.firma, a.faktura, a.mag")};
-    sql += selection(kinds);
+    QStringList sql{QStringLiteral("select a.dok, a.firma, a.faktura, a.mag"), QStringLiteral("from dok1 a")};
+    sql += conditions(kinds);
     sql << QStringLiteral("group by a.dok, a.firma, a.faktura, a.mag")
         << QStringLiteral("order by a.dok, a.firma, a.faktura, a.mag");
     return sql;
