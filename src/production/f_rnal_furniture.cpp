@@ -2,10 +2,12 @@
 
 #include "core/errors.h"
 #include "core/formats.h"
+#include "core/text.h"
 #include "data/fields.h"
 #include "data/sql.h"
 #include "production/orderprints.h"
 #include "ui/dialogs.h"
+#include "ui/form.h"
 #include "ui/layout.h"
 
 #include <QKeyEvent>
@@ -36,7 +38,7 @@ QString cellName(int i) { return QStringLiteral("op%1%2").arg(i / 2 + 1).arg(i %
 RnalFurniture::RnalFurniture(Context context, QWidget* parent) : QWidget(parent), m_ctx(std::move(context))
 {
     data::Connection& conn = data::Connection::main();
-    for (data::Query* q : {&Qrn_oper2, &QRNreal1}) {
+    for (data::Query* q : {&Qrn_oper2, &QRNreal1, &Qnajrnal2}) {
         q->setConnection(&conn);
         q->setReadOnly(true);
     }
@@ -51,6 +53,13 @@ RnalFurniture::RnalFurniture(Context context, QWidget* parent) : QWidget(parent)
         " and (o.client=k.client) and (o.operacija=k.operacija) order by o.idrn_operacii limit 1), '') as opis,",
         "k.bala, k.tvreme from tex_kartoni k where (k.knig=:knig) and (k.client=:client) and (k.orderno=:orderno)",
         "order by k.operacija, k.bala, k.idtex_kartoni"});
+
+    Qnajrnal2.setObjectName(QStringLiteral("Qnajrnal2"));
+    Qnajrnal2.setSql(QStringList{
+        "select n.corderno, n.orderno, n.data_start, n.data_kraj, n.aktiven, f.fir_ime, n.objekt, f.fir_tel1,",
+        "f.fir_mesto from rn_nalog n left join firmi f on (f.cfirma=n.cfirma)",
+        "where (n.knig=:knig) and (n.client=:client)",
+        "and (concat(n.orderno, '#', coalesce(f.zbirno, ''), n.objekt) like :pattern) order by n.data_start"});
 
     MRbar1.setObjectName(QStringLiteral("MRbar1"));
     MRbar1.addFieldDef(QStringLiteral("barkod"), FieldType::String, 25);
@@ -130,6 +139,30 @@ RnalFurniture::RnalFurniture(Context context, QWidget* parent) : QWidget(parent)
                          {"bala", QStringLiteral("1/2"), 40},
                          {"tvreme", QStringLiteral("Време"), 140, true, QStringLiteral("dd-MM-yyyy HH:mm:ss")}});
     DBGrid4->setReadOnly(true);
+    EditBaraj = named(new QLineEdit(this), "EditBaraj");
+    EditBaraj->setPlaceholderText(QStringLiteral("Барај налог"));
+    ui::onExit(EditBaraj, [this] { EditBarajExit(); });
+    connect(EditBaraj, &QLineEdit::returnPressed, this, [this] { EditBarajExit(); });
+    DBGrid5 = named(new ui::DBGrid(this), "DBGrid5");
+    DBGrid5->setDataSource(&DQnajrnal2);
+    DBGrid5->setReadOnly(true);
+    DBGrid5->addColumns({{"orderno", QStringLiteral("Работен налог"), 90},
+                         {"data_start", QStringLiteral("Почеток"), 80, true, QStringLiteral("dd-MM-yyyy")},
+                         {"data_kraj", QStringLiteral("Крај"), 80, true, QStringLiteral("dd-MM-yyyy")},
+                         {"aktiven", QStringLiteral("Акт."), 35},
+                         {"fir_ime", QStringLiteral("Клиент"), 180},
+                         {"objekt", QStringLiteral("За производство на"), 160},
+                         {"fir_tel1", QStringLiteral("Тел"), 90},
+                         {"fir_mesto", QStringLiteral("Место"), 100}});
+    DBGrid5->hide();
+    DBGrid5->onTitleClick = [this](int) { DBGrid5->hide(); };
+    DBGrid5->onCellClick = [this](int) {
+        DBGrid5->hide();
+        const QString corderno = Qnajrnal2.fieldByName(QStringLiteral("corderno"))->asString();
+        if (m_ctx.chooseOrder)
+            m_ctx.chooseOrder(corderno);
+        MRNA1.locate(QStringLiteral("corderno"), corderno);
+    };
 
     ui::Box page = ui::Box::vertical(this);
     QLabel* naslov = named(new QLabel(QStringLiteral("Производство на мебел"), this), "LabelNaslov");
@@ -148,7 +181,8 @@ RnalFurniture::RnalFurniture(Context context, QWidget* parent) : QWidget(parent)
     cek.add(DBGrid2, 1);
     ui::Box an = ui::Box::page(PageControl, TabAnaliza, QStringLiteral("Анализа 1"));
     an.row().add(RadioAktivni).add(RadioZavrseni).add(ButtonOd).labelled(QStringLiteral("од"), EditOd)
-        .labelled(QStringLiteral("до"), EditDo).add(ButtonOsvezi).stretch();
+        .labelled(QStringLiteral("до"), EditDo).add(ButtonOsvezi).stretch().add(EditBaraj);
+    an.add(DBGrid5, 2);
     an.add(DBGrid3, 2);
     an.add(DBGrid4, 1);
 
@@ -310,6 +344,23 @@ void RnalFurniture::ButtonOsveziClick()
     }
     MRNA1.first();
     MRNA1.enableControls();
+}
+
+void RnalFurniture::EditBarajExit()
+{
+    const QString text = core::mb_en2(EditBaraj->text()).trimmed();
+    EditBaraj->clear();
+    if (text.isEmpty())
+        return;
+    const data::Session s = m_ctx.session();
+    data::reopen(Qnajrnal2, {{"knig", s.knig}, {"client", s.client}, {"pattern", data::containsPattern(text)}});
+    if (Qnajrnal2.isEmpty()) {
+        ui::Dialogs::instance().message(QStringLiteral("Не постои избор"));
+        return;
+    }
+    DBGrid5->setFixedHeight(575);
+    DBGrid5->show();
+    DBGrid5->raise();
 }
 
 } // namespace kovra::production

@@ -51,6 +51,9 @@ public:
     void ButtonResetClick();
     void ButtonOdClick();
     void ButtonOsveziClick();
+    // "Барај налог": the client's orders of every kind and year whose code,
+    // customer's search text and object hold the text.
+    void EditBarajExit();
 
     QTabWidget* PageControl;
     QWidget* TabNalog;
@@ -72,6 +75,8 @@ public:
     QPushButton* ButtonOsvezi;
     ui::DBGrid* DBGrid3;         // analysis
     ui::DBGrid* DBGrid4;         // the current order's time cards
+    QLineEdit* EditBaraj;        // "Барај налог"
+    ui::DBGrid* DBGrid5;         // its results
 
     data::Query Qrn_oper2;       // the current order's operations
     data::DataSource DQrn_oper2{&Qrn_oper2};
@@ -81,6 +86,8 @@ public:
     data::DataSource DMRNA1{&MRNA1};
     data::Query QRNreal1;        // time cards of the current order
     data::DataSource DQRNreal1{&QRNreal1};
+    data::Query Qnajrnal2;       // orders found by "Барај налог"
+    data::DataSource DQnajrnal2{&Qnajrnal2};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -469,6 +469,19 @@ TEST_F(RnalWindowTest, FurniturePageReadsCodesIntoTheLogAndTheAnalysis)
     EXPECT_EQ(page.DBGrid3->column(3).title, QStringLiteral("Сечење"));
     EXPECT_EQ(page.DBGrid3->column(5).title, QStringLiteral("Кантирање"));
     EXPECT_EQ(test::gridRows(page.DBGrid4).size(), 2);
+
+    // "Барај налог": a hit lists the order; choosing it makes it current.
+    page.EditBaraj->setText(QStringLiteral("7-25"));
+    QTest::keyClick(page.EditBaraj, Qt::Key_Return);
+    EXPECT_TRUE(page.EditBaraj->text().isEmpty());
+    ASSERT_TRUE(page.DBGrid5->isVisible());
+    EXPECT_EQ(test::gridRows(page.DBGrid5).size(), 1);
+    page.DBGrid5->onCellClick(0);
+    EXPECT_FALSE(page.DBGrid5->isVisible());
+    EXPECT_EQ(form.currentOrder(), QStringLiteral("1#1#2025#7-25S"));
+    ui->dialogs().expectMessage(QStringLiteral("Не постои избор"));
+    page.EditBaraj->setText(QStringLiteral("nema-takov"));
+    QTest::keyClick(page.EditBaraj, Qt::Key_Return);
     form.close();
 }
 
