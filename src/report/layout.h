@@ -60,7 +60,7 @@ struct ReportObject {
     bool keepAspect = true;
 
     // Barcode
-    QString symbology;        // code128, code128b (set B only), code93, ean13, gs1-128
+    QString symbology;        // code128, code93, ean13, gs1-128
     bool showText = true;
 };
 
