@@ -167,15 +167,18 @@ QStringList Checkin::analysisTitles()
 
 QList<CheckinAnalysisRow> Checkin::analysis(const QString& rn_vid, bool active, const QDate& from, const QDate& to)
 {
+    // The orders of the analysis, for both statements.
+    const QByteArray orders = " where (n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?) and (n.aktiven=?)"
+                              " and (n.data_start>=?) and (n.data_start<?)";
+    const QVariantList scope{m_session.knig, m_session.client, m_session.godina, rn_vid, active ? 1 : 0,
+                             QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))};
     QList<CheckinAnalysisRow> rows;
     QHash<QString, qsizetype> byOrder;
     {
         auto rs = m_conn.query(Sql("select n.corderno, n.orderno, n.data_start, coalesce(f.fir_ime, ''),"
-                                   " coalesce(f.fir_mesto, '') from rn_nalog n left join firmi f on (f.cfirma=n.cfirma)"
-                                   " where (n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?) and (n.aktiven=?)"
-                                   " and (n.data_start>=?) and (n.data_start<?) order by n.data_start, n.orderno",
-                                   {m_session.knig, m_session.client, m_session.godina, rn_vid, active ? 1 : 0,
-                                    QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))}));
+                                   " coalesce(f.fir_mesto, '') from rn_nalog n left join firmi f on (f.cfirma=n.cfirma)" +
+                                       orders + " order by n.data_start, n.orderno",
+                                   scope));
         while (rs.next()) {
             CheckinAnalysisRow row;
             row.corderno = rs.value(0).toString();
@@ -189,12 +192,10 @@ QList<CheckinAnalysisRow> Checkin::analysis(const QString& rn_vid, bool active, 
     if (rows.isEmpty())
         return rows;
     auto rs = m_conn.query(Sql("select k.orderno, k.operacija, k.bala, k.tvreme from tex_kartoni k"
-                               " join rn_nalog n on (n.knig=k.knig) and (n.client=k.client) and (n.orderno=k.orderno)"
-                               " where (n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?) and (n.aktiven=?)"
-                               " and (n.data_start>=?) and (n.data_start<?) and (k.operacija between 10 and 89)"
-                               " and (k.bala in (1, 2)) order by k.idtex_kartoni",
-                               {m_session.knig, m_session.client, m_session.godina, rn_vid, active ? 1 : 0,
-                                QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0))}));
+                               " join rn_nalog n on (n.knig=k.knig) and (n.client=k.client) and (n.orderno=k.orderno)" +
+                                   orders + " and (k.operacija between 10 and 89) and (k.bala in (1, 2))"
+                                            " order by k.idtex_kartoni",
+                               scope));
     while (rs.next()) {
         const auto it = byOrder.constFind(rs.value(0).toString());
         if (it == byOrder.constEnd())
