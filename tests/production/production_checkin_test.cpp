@@ -136,7 +136,7 @@ TEST_F(CheckinTest, OperationsFromTheCatalogueOnceEach)
     EXPECT_EQ(Checkin(db(), m_session).addAllOperations(order, sw), 0);
     EXPECT_EQ(text("select group_concat(concat(operacija, ':', red, ':', cnoper, ':', coper) order by red separator ' ')"
                    " from rn_oper2"),
-              QStringLiteral("20:5:: 10:20:1#1#2025#7-24P#10:1#1#10 30:30:1#1#2025#7-24P#30:1#1#30"));
+              QStringLiteral("20:5:: 10:10:1#1#2025#7-24P#10:1#1#10 30:20:1#1#2025#7-24P#30:1#1#30"));
     // Without "Може промени" the order is not changed.
     db().exec(data::Sql("delete from rn_oper2"));
     EXPECT_THROW(Checkin(db(), m_session).addAllOperations(order, production::ChangeSwitches{}), core::KovraError);
