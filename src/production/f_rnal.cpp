@@ -12,6 +12,8 @@
 #include "office/desktop.h"
 #include "production/orderprints.h"
 #include "production/dm3_production.h"
+#include "production/f_rnal_furniture.h"
+#include "production/f_rnal_gantt.h"
 #include "production/kindslist.h"
 #include "production/rules.h"
 #include "shell/dm1shell.h"
@@ -532,10 +534,16 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     planGrids.add(DBGrid5, 1);
     ui::Box nalozi = ui::Box::page(PageControl1, TabNalozi, QStringLiteral("Работни налози"));
     nalozi.add(PageControl2, 1);
-    ui::Box::page(PageControl1, TabGrafika, QStringLiteral("Графика"));
+    Grafika = new RnalGantt([this] { return session(); }, [this] { return m_kind; });
+    Grafika->setObjectName(QStringLiteral("Grafika"));
+    ui::Box::page(PageControl1, TabGrafika, QStringLiteral("Графика")).add(Grafika, 1);
     ui::Box::page(PageControl1, TabPresmetka, QStringLiteral("Пресметка"));
     ui::Box::page(PageControl1, TabServis, QStringLiteral("Сервис"));
-    ui::Box::page(PageControl1, TabMebel, QStringLiteral("Мебел"));
+    Mebel = new RnalFurniture({[this] { return session(); }, [this] { return m_kind; }, [this] { return m_corderno; },
+                               [this] { return m_dm3.switches; }, [this](const QString& t) { StatusBar1->showMessage(t); },
+                               [this](const QString& corderno) { showOrder(corderno); }});
+    Mebel->setObjectName(QStringLiteral("Mebel"));
+    ui::Box::page(PageControl1, TabMebel, QStringLiteral("Мебел")).add(Mebel, 1);
 
     ui::Box nalog = ui::Box::page(PageControl2, TabNalog, QStringLiteral("Работен налог"));
     nalog.row().labelled(QStringLiteral("Налог број"), Edit17).add(ButtonNov).add(ButtonLista).add(TextOrderno)
@@ -904,6 +912,7 @@ void Tf_rnal::showOrder(const QString& corderno)
 {
     m_corderno = corderno;
     m_dm3.openOrder(corderno);
+    Mebel->showOrder(corderno);
     const data::Session s = session();
     data::reopen(Qrn_link, {{"corderno", corderno}});
     data::reopen(Qpodnalozi, {{"knig", s.knig},

@@ -37,6 +37,8 @@ class Dm1Ledger;
 namespace kovra::production {
 
 class Dm3Production;
+class RnalFurniture;
+class RnalGantt;
 
 class Tf_rnal : public ui::Form {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     QWidget* TabPresmetka;
     QWidget* TabServis;
     QWidget* TabMebel;
+    RnalGantt* Grafika;         // "Графика"
+    RnalFurniture* Mebel;       // "Мебел"
     QTabWidget* PageControl2;
     QWidget* TabNalog;
     QWidget* TabMaterijali;

@@ -8,6 +8,7 @@ QImage renderBarcode(const QString& symbology, const QString& data, bool showTex
 {
     int type = 0;
     if (symbology == u"code128") type = BARCODE_CODE128;
+    else if (symbology == u"code128b") type = BARCODE_CODE128B;   // set B throughout
     else if (symbology == u"code93") type = BARCODE_CODE93;
     else if (symbology == u"ean13") type = BARCODE_EANX;
     else if (symbology == u"gs1-128") type = BARCODE_GS1_128;

@@ -187,7 +187,7 @@ struct Reader {
         if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Barcode)
             o.text = content(e, o.rich);
         if (o.kind == ReportObject::Kind::Barcode) {
-            static const QStringList known {"code128", "code93", "ean13", "gs1-128"};
+            static const QStringList known {"code128", "code128b", "code93", "ean13", "gs1-128"};
             if (!known.contains(o.symbology))
                 fail(e, QStringLiteral("barcode type must be one of %1").arg(known.join(u", ")));
         }

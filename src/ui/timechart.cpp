@@ -101,7 +101,9 @@ void TimeChart::paint(QPainter& p, const QRect& area) const
             continue;
         const QRect bar(xOf(from), plot.top() + b.lane * laneHeight, std::max(2, int((from.daysTo(to) + 1) * step)),
                         m_barHeight);
-        if (m_fadeTop.isValid()) {
+        if (b.colour.isValid()) {
+            p.fillRect(bar, b.colour);
+        } else if (m_fadeTop.isValid()) {
             QLinearGradient fade(bar.topLeft(), bar.bottomLeft());
             fade.setColorAt(0, m_fadeTop);
             fade.setColorAt(1, m_fadeBottom);
@@ -109,7 +111,7 @@ void TimeChart::paint(QPainter& p, const QRect& area) const
         } else {
             p.fillRect(bar, m_colour);
         }
-        p.setPen((m_fadeTop.isValid() ? m_fadeTop : m_colour).darker(140));
+        p.setPen((b.colour.isValid() ? b.colour : m_fadeTop.isValid() ? m_fadeTop : m_colour).darker(140));
         p.drawRect(bar.adjusted(0, 0, -1, -1));
         p.setPen(palette().color(QPalette::Text));
         p.drawText(bar.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(b.label, Qt::ElideRight, bar.width() - 5));

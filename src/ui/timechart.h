@@ -20,6 +20,7 @@ public:
         QDate to;       // the last day, drawn whole
         int lane = 0;   // 0 the top lane
         QString label;
+        QColor colour;  // invalid: the chart's colour or fade
     };
 
     explicit TimeChart(QWidget* parent = nullptr);

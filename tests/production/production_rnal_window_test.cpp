@@ -10,6 +10,8 @@
 #include "production/dm3_production.h"
 #include "production/f_lon.h"
 #include "production/f_rnal.h"
+#include "production/f_rnal_furniture.h"
+#include "production/f_rnal_gantt.h"
 #include "report/exports.h"
 #include "support/ui_harness.h"
 
@@ -358,6 +360,128 @@ TEST_F(RnalWindowTest, LohnWindowListsTheKindOverAllYears)
     EXPECT_EQ(form.cobo1->text(), QStringLiteral("3"));
     form.kindsTitleClick();
     EXPECT_EQ(form.DBGrid56->height(), 95);
+    form.close();
+}
+
+// "Графика": a dozen active orders around today on their lanes, the
+// scroll bars' period at their start positions; an inactive order, one
+// without a quantity and one without a start are not drawn.
+TEST_F(RnalWindowTest, GanttPageDrawsTheActiveOrdersOnLanes)
+{
+    const QDate today = QDate::currentDate();
+    const int spans[][2] = {{-8, 6}, {-5, 2}, {-3, 14}, {0, 4}, {3, 12}, {5, 9}, {7, 25}, {8, 11},
+                            {12, 30}, {15, 19}, {20, 40}, {26, 33}};
+    int n = 0;
+    for (const auto& span : spans) {
+        ++n;
+        db().exec(data::Sql("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, itemno,"
+                            " citemno, plankol, data_start, data_kraj, aktiven) values (1,1,2025,'S',?,?,?,?,?,?,?,?,1)",
+                            {n, QStringLiteral("%1-25S").arg(n), QStringLiteral("1#1#2025#%1-25S").arg(n),
+                             QStringLiteral("A%1").arg(n % 6), QStringLiteral("1#1#A%1").arg(n % 6), 10 * n,
+                             today.addDays(span[0]), today.addDays(span[1])}));
+    }
+    db().exec(data::Sql("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, itemno, citemno,"
+                        " plankol, data_start, data_kraj, aktiven) values"
+                        " (1,1,2025,'S',20,'20-25S','1#1#2025#20-25S','A1','1#1#A1',5,?,?,0),"
+                        " (1,1,2025,'S',21,'21-25S','1#1#2025#21-25S','A1','1#1#A1',0,?,?,1),"
+                        " (1,1,2025,'S',22,'22-25S','1#1#2025#22-25S','A1','1#1#A1',5,null,?,1)",
+                        {today, today.addDays(3), today, today.addDays(3), today.addDays(3)}));
+    Tf_rnal form(dm3, items, ledger);
+    form.otvori();
+    form.resize(1200, 640);
+    test::showActive(&form);
+    form.chooseKind(QStringLiteral("S"));
+    form.PageControl1->setCurrentWidget(form.TabGrafika);
+    form.Grafika->Image1->click();
+
+    EXPECT_EQ(form.Grafika->referenceDay(), today);
+    QStringList drawn;
+    int lanes = 0;
+    for (const ui::TimeChart::Bar& b : form.Grafika->Chart1->bars())
+        if (b.lane > 0) {
+            drawn << b.label.section(u' ', 0, 0);
+            lanes = std::max(lanes, b.lane);
+        }
+    EXPECT_EQ(drawn.size(), 12);
+    EXPECT_FALSE(drawn.contains(QStringLiteral("20-25S")));
+    EXPECT_FALSE(drawn.contains(QStringLiteral("21-25S")));
+    EXPECT_FALSE(drawn.contains(QStringLiteral("22-25S")));
+    EXPECT_GE(lanes, 3);
+    // The start positions show today - 11.67 .. today + 58.33.
+    EXPECT_EQ(form.Grafika->Chart1->first(), today.addDays(-12));
+    EXPECT_EQ(form.Grafika->Chart1->last(), today.addDays(59));
+    form.Grafika->SB2->setValue(15);
+    form.Grafika->sb1->setValue(30);
+    EXPECT_EQ(form.Grafika->Chart1->first(), today.addDays(-20));
+    EXPECT_EQ(form.Grafika->Chart1->last(), today.addDays(30));
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        test::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_rnal_grafika.png")));
+    }
+    form.close();
+}
+
+// "Мебел": the operations of the order from the catalogue, codes read in
+// the scan box into the log and the time cards, "ресет", and the analysis.
+TEST_F(RnalWindowTest, FurniturePageReadsCodesIntoTheLogAndTheAnalysis)
+{
+    db().exec("insert into rn_operacii (knig, client, operacija, opis) values (1,1,10,'Сечење'), (1,1,20,'Кантирање')",
+              {});
+    db().exec("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, objekt, data_start,"
+              " aktiven) values (1,1,2025,'S',7,'7-25S','1#1#2025#7-25S','Кујна','2025-03-01',1)",
+              {});
+    Tf_rnal form(dm3, items, ledger);
+    form.otvori();
+    test::showActive(&form);
+    form.chooseKind(QStringLiteral("S"));
+    form.CheckBox2->setChecked(true);
+    form.showOrder(QStringLiteral("1#1#2025#7-25S"));
+    RnalFurniture& page = *form.Mebel;
+    form.PageControl1->setCurrentWidget(form.TabMebel);
+    EXPECT_TRUE(page.LabelNalog->text().contains(QStringLiteral("Кујна")));
+    page.Button1->click();
+    EXPECT_EQ(test::gridRows(page.DBGrid1).size(), 2);
+
+    page.PageControl->setCurrentWidget(page.TabCekiranje);
+    for (const char* code : {"20/7-25S/1", "20/7-25S/1", "/7-25S/1", "10/7-25S/2"}) {
+        page.EditBarkod->setText(QString::fromLatin1(code));
+        QTest::keyClick(page.EditBarkod, Qt::Key_Return);
+    }
+    EXPECT_TRUE(page.EditBarkod->text().isEmpty());
+    QStringList log;
+    for (page.MRbar1.first(); !page.MRbar1.eof(); page.MRbar1.next())
+        log << page.MRbar1.fieldByName(QStringLiteral("dobar"))->asString() + u':' +
+                   page.MRbar1.fieldByName(QStringLiteral("operacija"))->asString() + u':' +
+                   page.MRbar1.fieldByName(QStringLiteral("pocetok"))->asString() +
+                   page.MRbar1.fieldByName(QStringLiteral("kraj"))->asString();
+    EXPECT_EQ(log.join(u' '), QStringLiteral("Ok:20:POC ima:20:POC No:: Ok:10:KRAJ"));
+    EXPECT_EQ(stored("select count(*) from tex_kartoni"), QStringLiteral("2"));
+    page.ButtonResetClick();
+    EXPECT_EQ(page.MRbar1.recordCount(), 0);
+
+    page.PageControl->setCurrentWidget(page.TabAnaliza);
+    page.ButtonOdClick();
+    page.ButtonOsveziClick();
+    ASSERT_EQ(page.MRNA1.recordCount(), 1);
+    EXPECT_EQ(page.MRNA1.fieldByName(QStringLiteral("orderno"))->asString(), QStringLiteral("7-25S"));
+    EXPECT_EQ(page.MRNA1.fieldByName(QStringLiteral("op21"))->asString(), QDate::currentDate().toString(QStringLiteral("dd-MM")));
+    EXPECT_FALSE(page.MRNA1.fieldByName(QStringLiteral("op12"))->asString().isEmpty());
+    EXPECT_EQ(page.DBGrid3->column(3).title, QStringLiteral("Сечење"));
+    EXPECT_EQ(page.DBGrid3->column(5).title, QStringLiteral("Кантирање"));
+    EXPECT_EQ(test::gridRows(page.DBGrid4).size(), 2);
+
+    // "Барај налог": a hit lists the order; choosing it makes it current.
+    page.EditBaraj->setText(QStringLiteral("7-25"));
+    QTest::keyClick(page.EditBaraj, Qt::Key_Return);
+    EXPECT_TRUE(page.EditBaraj->text().isEmpty());
+    ASSERT_TRUE(page.DBGrid5->isVisible());
+    EXPECT_EQ(test::gridRows(page.DBGrid5).size(), 1);
+    page.DBGrid5->onCellClick(0);
+    EXPECT_FALSE(page.DBGrid5->isVisible());
+    EXPECT_EQ(form.currentOrder(), QStringLiteral("1#1#2025#7-25S"));
+    ui->dialogs().expectMessage(QStringLiteral("Не постои избор"));
+    page.EditBaraj->setText(QStringLiteral("nema-takov"));
+    QTest::keyClick(page.EditBaraj, Qt::Key_Return);
     form.close();
 }
 

@@ -3,7 +3,8 @@
 // year (reservations and purchase orders also with the materials right f02
 // of the documents they write), every write of the bill-of-materials service with the materials
 // right f02, and the production documents of the material records (costing,
-// documents from bills, batches) with f02 in the business year.
+// documents from bills, batches) with f02 in the business year, and the
+// check-in's time cards and an order's operations with f06 in the year.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session,
 // item group 1): items GP, P and A; order 1-24RN of GP for 10 pieces with a
@@ -15,6 +16,7 @@
 #include "data/sql.h"
 #include "production/batches.h"
 #include "production/boms.h"
+#include "production/checkin.h"
 #include "production/codetables.h"
 #include "production/costing.h"
 #include "production/dm1_production.h"
@@ -295,6 +297,20 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
          [](WriteCase& c) {
              covered();
              return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.orderFromSuppliers(Order, Denars); });
+         }},
+        {"Checkin::scan", "f06", true, false, {"tex_kartoni"},
+         [](WriteCase& c) {
+             arrange(c);
+             return [&c] { production::Checkin(db(), c.session).scan(QStringLiteral("20/1-24RN/1"), QDateTime::currentDateTime()); };
+         }},
+        {"Checkin::addAllOperations", "f06", true, false, {"rn_oper2"},
+         [](WriteCase& c) {
+             arrange(c);
+             exec("INSERT INTO rn_operacii (knig, client, operacija, opis) VALUES (7,1,10,'Сечење')");
+             auto switches = std::make_shared<production::ChangeSwitches>();
+             switches->mozePromeni = true;
+             c.kept.push_back(switches);
+             return [&c, switches] { production::Checkin(db(), c.session).addAllOperations(Order, *switches); };
          }},
         {"OrderDesk::numberBox", "f06", true, false, OrderTables,
          [](WriteCase& c) {

@@ -229,6 +229,42 @@ TEST(ReportExport, BarcodesOfEverySymbology)
     }
 }
 
+TEST(ReportExport, Code128SetBWithItsCheckCharacter)
+{
+    // "20/7-24P/1" in set B: start B (104), the ten characters (value =
+    // code - 32), check (104 + sum of position x value) mod 103 = 1293 mod
+    // 103 = 57, stop. Bar and space widths in modules, one symbol each.
+    const char* expected = "211214"   // start B
+                           "223211" "123122" "113222" "312131" "122132" "223211" "221231" "313121" "113222" "123221"
+                           "312113"   // check 57
+                           "2331112"; // stop
+    QString error;
+    const QImage image = renderBarcode(QStringLiteral("code128b"), QStringLiteral("20/7-24P/1"), false, &error);
+    ASSERT_FALSE(image.isNull()) << error.toStdString();
+    const int y = image.height() / 2;
+    auto dark = [&](int x) { return qGray(image.pixel(x, y)) < 128; };
+    int first = 0, last = image.width() - 1;
+    while (first < image.width() && !dark(first))
+        ++first;
+    while (last > first && !dark(last))
+        --last;
+    const int modules = 11 * 12 + 13;
+    const int width = last - first + 1;
+    ASSERT_EQ(width % modules, 0) << width;
+    const int module = width / modules;
+    QString runs;
+    for (int x = first; x <= last;) {
+        int end = x;
+        while (end <= last && dark(end) == dark(x))
+            ++end;
+        runs += QString::number((end - x) / module);
+        x = end;
+    }
+    EXPECT_EQ(runs, QLatin1String(expected));
+    // A set the engine does not know is refused.
+    EXPECT_TRUE(renderBarcode(QStringLiteral("code128c"), QStringLiteral("12"), false, &error).isNull());
+}
+
 TEST(ReportPreview, NavigatesZoomsAndExportsThroughTheChooser)
 {
     Report report(ListReportBuilder(QStringLiteral("Листа"), "rows").column({"n", "N", 20}).build());
