@@ -852,7 +852,7 @@ void BiFiles::exportLedger()
                 else
                     line.text(rs, c);
             }
-            out.line(line);
+            out.line(line.bytes());
         }
         out.commit();
     }
