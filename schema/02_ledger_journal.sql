@@ -91,8 +91,9 @@ CREATE TABLE gkniga (
   KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
   -- the analytic summaries sum a client-year per account and partner (and
   -- currency) in this order, from the index alone; it also serves every
-  -- look-up by client-year, account and partner
-  KEY gkniga_analytic (kcg, konto, firma, svaluta, edin, data, mes, dolguva, pobaruva, doleur, pobeur),
+  -- look-up by client-year, account and partner; with the due date last the
+  -- quarterly report of claims abroad sums its groups from it alone too
+  KEY gkniga_analytic (kcg, konto, firma, svaluta, edin, data, mes, dolguva, pobaruva, doleur, pobeur, valuta),
   -- the open items read a client-year's partner lines in this order, and
   -- every column they take from this index alone (covering: no row reads);
   -- the id right after the date keeps lines of one day in the order entered

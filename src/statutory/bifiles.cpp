@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/readahead.h"
 #include "office/textfiles.h"
 #include "office/workbook.h"
 #include "payroll/dm7_payroll.h"
@@ -221,6 +222,12 @@ public:
         separate();
         appendNumber(value);
     }
+    // One or more fields already in the file's bytes, joined by ";".
+    void fields(QByteArrayView encoded)
+    {
+        separate();
+        m_bytes += encoded;
+    }
 
 private:
     void separate()
@@ -292,10 +299,10 @@ public:
         m_writer.writeRecord(values);
         counted();
     }
-    // A line of EncodedLine's bytes.
-    void line(const EncodedLine& encoded)
+    // A line already built in the file's bytes (EncodedLine).
+    void line(QByteArrayView encoded)
     {
-        m_writer.writeEncodedLine(encoded.bytes());
+        m_writer.writeEncodedLine(encoded);
         counted();
     }
     void commit() { m_writer.commit(); }
@@ -455,44 +462,69 @@ void BiFiles::export_fin_csv()
         File out(*this, folder, QStringLiteral("Finansii.csv"),
                  {"nalog", "konto", "firma", "data", "dval", "dolguva", "pobaruva", "svaluta", "doleur", "pobeur", "edin",
                   "godina", "rb"});
+        // Every year's lines, then the year before each year per account,
+        // partner and month, read ahead on connections of their own: the
+        // server sorts the later years and sums the months while the earlier
+        // lines are written.
+        data::ReadAhead reads(m_conn.params());
+        const QList<int> ys = years();
+        for (int y : ys) {
+            reads.add(data::Sql("select nalog, konto, firma, data, dval, dolguva, pobaruva, svaluta, doleur, pobeur, edin, godina"
+                                " from gkniga where kcg=? order by godina, data, nalog, red, idgkniga",
+                                {m_session.kcgOf(y)}),
+                      // nalog, konto, firma, dval, svaluta, edin and godina are
+                      // text or whole numbers, doleur and pobeur amounts.
+                      [this, line = EncodedLine()](const data::ResultSet& rs, data::RecordBlock& block) mutable {
+                          line.clear();
+                          for (int c = 0; c < 12; ++c) {
+                              if (c == 3)
+                                  line.date(rs, c);
+                              else if (c == 5 || c == 6)
+                                  line.number(converted(rs.amount(c)));
+                              else if (c == 8 || c == 9)
+                                  line.amount(rs.amount(c));
+                              else
+                                  line.text(rs, c);
+                          }
+                          block.bytes() += line.bytes();
+                          block.end();
+                      });
+        }
+        // Dated in the year itself: debit and credit in the 13th and 14th fields.
+        for (int y : ys) {
+            reads.add(data::Sql("select konto, firma, month(data), sum(dolguva), sum(pobaruva) from gkniga where kcg=?"
+                                " group by konto, firma, month(data) order by konto, firma, month(data)",
+                                {m_session.kcgOf(y - 1)}),
+                      [this, y, line = EncodedLine()](const data::ResultSet& rs, data::RecordBlock& block) mutable {
+                          line.clear();
+                          line.fields("10-0001");
+                          line.text(rs, 0);
+                          line.text(rs, 1);
+                          line.fields(dateValue(QDate(y, rs.isNull(2) ? 0 : rs.text(2).toInt(), 1)).toLatin1());
+                          line.fields("0;0;0;EUR;0;0;");
+                          line.number(y);
+                          line.number(converted(rs.amount(3)));
+                          line.number(converted(rs.amount(4)));
+                          block.bytes() += line.bytes();
+                          block.end();
+                      });
+        }
+        // The journal lines take their running number across the years here.
+        const int numbered = int(ys.size());
         qint64 rb = 0;
         EncodedLine line;
-        for (int y : years()) {
-            data::ResultSet rs = m_conn.query(
-                "select nalog, konto, firma, data, dval, dolguva, pobaruva, svaluta, doleur, pobeur, edin, godina"
-                " from gkniga where kcg=? order by godina, data, nalog, red, idgkniga",
-                {m_session.kcgOf(y)});
-            // nalog, konto, firma, dval, svaluta, edin and godina are text or
-            // whole numbers, doleur and pobeur amounts.
-            while (rs.next()) {
-                line.clear();
-                for (int c = 0; c < 12; ++c) {
-                    if (c == 3)
-                        line.date(rs, c);
-                    else if (c == 5 || c == 6)
-                        line.number(converted(rs.amount(c)));
-                    else if (c == 8 || c == 9)
-                        line.amount(rs.amount(c));
-                    else
-                        line.text(rs, c);
+        data::RecordBlock block;
+        int statement = 0;
+        while (reads.next(block, statement)) {
+            for (qsizetype i = 0; i < block.count(); ++i) {
+                if (statement < numbered) {
+                    line.clear();
+                    line.fields(block.record(i));
+                    line.number(++rb);
+                    out.line(line.bytes());
+                } else {
+                    out.line(block.record(i));
                 }
-                line.number(++rb);
-                out.line(line);
-            }
-        }
-        // The year before each year, per account, partner and month, dated
-        // in the year itself: debit and credit in the 13th and 14th fields.
-        for (int y : years()) {
-            data::ResultSet rs = m_conn.query(
-                "select konto, firma, month(data), sum(dolguva), sum(pobaruva) from gkniga where kcg=?"
-                " group by konto, firma, month(data) order by konto, firma, month(data)",
-                {m_session.kcgOf(y - 1)});
-            while (rs.next()) {
-                const int month = rs.isNull(2) ? 0 : rs.text(2).toInt();
-                out.line({QStringLiteral("10-0001"), rs.text(0), rs.text(1), dateValue(QDate(y, month, 1)),
-                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("EUR"),
-                          QStringLiteral("0"), QStringLiteral("0"), QString(), QString::number(y),
-                          QString::number(converted(rs.amount(3))), QString::number(converted(rs.amount(4)))});
             }
         }
         out.commit();
@@ -820,7 +852,7 @@ void BiFiles::exportLedger()
                 else
                     line.text(rs, c);
             }
-            out.line(line);
+            out.line(line.bytes());
         }
         out.commit();
     }

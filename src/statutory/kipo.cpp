@@ -69,10 +69,12 @@ int kipoKind(int stored) { return stored >= 1 && stored <= 7 ? stored : 7; }
 
 std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q)
 {
-    // One pass over the client-year's partner lines up to the quarter's end
-    // (gkniga_items holds every column read), summed per account, partner and
-    // currency; the account's class and group, the partner, its country and
-    // the currency's code are read per group.
+    // One pass over the client-year's partner lines up to the quarter's end,
+    // summed per account, partner and currency: gkniga_analytic holds every
+    // column read in that order, so the groups are summed as the index is
+    // read, with no temporary table and no sort. The account's class and
+    // group, the partner, its country and the currency's code are read per
+    // group, after the grouping.
     data::Sql sql(
         "select x.konto, x.firma, x.svaluta,"
         " (select k.sintetika from konta k where (k.kn_kgr=:kn_kgr) and (k.konto=x.konto) limit 1) as sintetika,"
@@ -86,7 +88,7 @@ std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& 
         " sum(case when data>=:m1 then pobeur else 0 end) as mp,"
         " sum(case when valuta<=:d3 then doleur else 0 end) as sd,"
         " sum(case when valuta<=:d3 then pobeur else 0 end) as sp"
-        " from gkniga use index (gkniga_items)"
+        " from gkniga use index (gkniga_analytic)"
         " where (kcg=:kcg) and (firma>0) and (data<=:m2) and ((doleur<>0) or (pobeur<>0))"
         " group by konto, firma, svaluta) x"
         " left outer join firmi f on (f.kn_fgr=:kn_fgr) and (f.firma=x.firma)"
