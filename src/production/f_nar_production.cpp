@@ -148,6 +148,19 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     CheckBox59 = make<QCheckBox>(page, "CheckBox59", QStringLiteral("има добавувач"));
     CheckBox59->setChecked(true);
     Label454 = commandLabel(page, "Label454", "Master for Fabric Trims", [this] { Label454Click(); });
+    Image29 = make<QToolButton>(page, "Image29");
+    Image29->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+    Image29->setToolTip(QStringLiteral("Освежи еден ред"));
+    ui::onClick(Image29, [this] { Image29Click(); });
+    CheckBox50 = make<QCheckBox>(page, "CheckBox50", QStringLiteral("Сокри кол1"));
+    CheckBox55 = make<QCheckBox>(page, "CheckBox55", QStringLiteral("Сокри кол2"));
+    for (QCheckBox* b : {CheckBox50, CheckBox55})
+        ui::onClick(b, [this] { hideColumnsClick(); });
+    DBCheckBox30 = make<ui::DBCheckBox>(page, "DBCheckBox30", QStringLiteral("По член"));
+    DBCheckBox30->setDataSource(&m_offers.DQprof1);
+    DBCheckBox30->setDataField(QStringLiteral("fl6"));
+    DBCheckBox30->setValues(QStringLiteral("1"), QStringLiteral("0"));
+    DBCheckBox30->onClick = [this] { DBCheckBox30Click(); };
 
     DBGrid111 = make<ui::DBGrid>(page, "DBGrid111");
     DBGrid111->setDataSource(&m_porLista);
@@ -184,6 +197,7 @@ void SupplyOrderPages::buildOrders(QWidget* page)
         actions->addWidget(w);
     auto* list = new QHBoxLayout;
     list->addWidget(Button185);
+    list->addWidget(Image29);
     list->addStretch(1);
     actions->addLayout(list);
     actions->addStretch(1);
@@ -192,6 +206,10 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     prints->addWidget(Button202);
     prints->addWidget(CheckBox58);
     prints->addWidget(CheckBox59);
+    prints->addSpacing(12);
+    prints->addWidget(CheckBox50);
+    prints->addWidget(CheckBox55);
+    prints->addWidget(DBCheckBox30);
     prints->addSpacing(12);
     prints->addWidget(Label454);
     prints->addStretch(1);
@@ -429,6 +447,32 @@ void SupplyOrderPages::Label454Click()
     if (!r.noPicture.isEmpty())
         ui::dialogs().message(QStringLiteral("Сликите не се пронајдени:\n") + r.noPicture.join(u'\n'));
     office::Desktop::instance().openFile(r.path);
+}
+
+void SupplyOrderPages::Image29Click()
+{
+    data::Query& line = m_offers.Qprof2;
+    if (!hasRows(line))
+        return;
+    line.edit();
+    if (line.lastOperationAborted())
+        return;
+    m_offers.Prof2_kolpor();
+    line.post();
+}
+
+void SupplyOrderPages::hideColumnsClick()
+{
+    m_tab.CheckBox106->setChecked(CheckBox50->isChecked());
+    m_tab.CheckBox107->setChecked(CheckBox55->isChecked());
+    m_tab.vidlivost6();
+}
+
+void SupplyOrderPages::DBCheckBox30Click()
+{
+    // The change is applied as the focus moves on.
+    if (data::editing(m_offers.Qprof1))
+        m_offers.Qprofapdate();
 }
 
 // ---------------------------------------------------------- "Нарачки 2"

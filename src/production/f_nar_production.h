@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <QToolButton>
 #include <optional>
 
 namespace kovra::goods {
@@ -68,6 +69,10 @@ public:
     QCheckBox* CheckBox58;      // "нарачка>0"
     QCheckBox* CheckBox59;      // "има добавувач"
     QPushButton* Label454;      // "Master for Fabric Trims"
+    QToolButton* Image29;       // "Освежи еден ред"
+    QCheckBox* CheckBox50;      // "Сокри кол1": the tab's "Сокри кол 1"
+    QCheckBox* CheckBox55;      // "Сокри кол2": the tab's "Сокри кол 2"
+    ui::DBCheckBox* DBCheckBox30;   // "По член" (fl6)
     data::Query Qpor_lista;     // pord and poren of the plan, by kind and number
 
     void Label311Click();
@@ -81,6 +86,12 @@ public:
     void DBGrid111DblClick();
     void Button202Click();
     void Label454Click();
+    // The current line's quantity to order and supplier worked out again
+    // (Dm1Offers::Prof2_kolpor) and posted.
+    void Image29Click();
+    // The tab's column view with the two boxes.
+    void hideColumnsClick();
+    void DBCheckBox30Click();
 
     // ---- "Нарачки 2"
     QLineEdit* MaskEdit3;       // "Дата испорака"

@@ -28,6 +28,12 @@ data::WriteRule offersWrites(const data::Session& s)
     return data::WriteRule(s, goods::documentRight(goods::GuardedTab::Offers), data::WriteScope::Year);
 }
 
+// The writer of one existing document: its posted mark is read too.
+goods::Documents writerOf(Connection& c, const data::Session& s, const QString& dokbroj1)
+{
+    return goods::Documents(c, goods::documentRule(s, goods::GuardedTab::Offers, dokbroj1, false));
+}
+
 // The plan document's header, read with a locking read in the writing unit.
 struct Plan {
     QString dokbroj1, dok, mag, rn_vid;
@@ -84,7 +90,7 @@ int SupplyOrders::takeMaterials(const QString& planDokbroj1, const QString& kind
         Plan p = lockPlan(c, s, planDokbroj1);
         if (p.plan_broj <= 0)
             return 0;
-        goods::Documents docs(c, offersWrites(s));
+        goods::Documents docs = writerOf(c, s, p.dokbroj1);
         if (p.rn_vid.isEmpty()) {
             if (kind.isEmpty())
                 return 0;
@@ -179,9 +185,10 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
                     order = sales::insertOfferHeader(c, docs, s, dok, p.mag, firma, now, head);
                     ++out.created;
                 } else {
-                    docs.updateHeader(order, head);
+                    writerOf(c, s, order).updateHeader(order, head);
                 }
                 ++out.orders;
+                goods::Documents lines = writerOf(c, s, order);
 
                 QHash<QString, qint64> existing;
                 {
@@ -217,11 +224,11 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
                 }
                 std::erase_if(updates, [](const auto& u) { return u.first == 0; });
                 if (!updates.empty())
-                    docs.updateLines(updates);
+                    lines.updateLines(updates);
                 if (!appended.empty())
-                    docs.addLines(appended);
+                    lines.addLines(appended);
                 out.lines += int(updates.size() + appended.size());
-                sales::writeOfferTotals(c, docs, order, dok);
+                sales::writeOfferTotals(c, lines, order, dok);
             }
             return out;
         },
@@ -264,8 +271,9 @@ bool SupplyOrders::reserve(const QString& planDokbroj1)
                 h.push_back({"rezerv", 1});
                 rez = sales::insertOfferHeader(c, docs, s, dok, p.mag, 0, QDateTime::currentDateTime(), h);
             } else {
-                docs.updateHeader(rez, head);
+                writerOf(c, s, rez).updateHeader(rez, head);
             }
+            goods::Documents lines = writerOf(c, s, rez);
             QHash<QString, qint64> existing;
             {
                 auto rs = c.query(Sql("select iddok2, itemno from dok2 where dokbroj1=? order by iddok2", {rez}));
@@ -285,9 +293,9 @@ bool SupplyOrders::reserve(const QString& planDokbroj1)
                                         {"citemno", s.citemno(itemno)}, {"kol0", amount(kol)}});
             }
             if (!updates.empty())
-                docs.updateLines(updates);
+                lines.updateLines(updates);
             if (!appended.empty())
-                docs.addLines(appended);
+                lines.addLines(appended);
             return true;
         },
         {.raceKeys = {goods::kHeaderKey}});
@@ -302,13 +310,13 @@ bool SupplyOrders::recordDelivery(qint64 iddok2, int which, Currency kol, const 
     const QByteArray n = QByteArray::number(which);
     data::runTransaction(m_conn, [&](Connection& c) {
         // Only a line of the session's client-year.
-        if (c.scalar(Sql("select count(*) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
-                         " where (l.iddok2=?) and (h.kcg=?)",
-                         {iddok2, m_session.kcg()}))
-                .toInt()
-            == 0)
+        const QString doc = c.scalar(Sql("select h.dokbroj1 from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                         " where (l.iddok2=?) and (h.kcg=?)",
+                                         {iddok2, m_session.kcg()}))
+                                .toString();
+        if (doc.isEmpty())
             throw core::KovraError(QStringLiteral("Нема таков ред"));
-        goods::Documents docs(c, offersWrites(m_session));
+        goods::Documents docs = writerOf(c, m_session, doc);
         docs.updateLines({{iddok2, {{"kol_p" + n, amount(kol)}, {"data_p" + n, date}}}});
     });
     return true;
@@ -321,7 +329,7 @@ int SupplyOrders::scheduleAll(const QString& dokbroj1, Currency kol, const QDate
     if (!date.isValid())
         throw core::KovraError(QStringLiteral("Невалиден датум !"));
     return data::runTransaction(m_conn, [&](Connection& c) {
-        goods::Documents docs(c, offersWrites(m_session));
+        goods::Documents docs = writerOf(c, m_session, dokbroj1);
         std::vector<std::pair<qint64, goods::Columns>> lines;
         auto rs = c.query(Sql("select l.iddok2, l.kol_por from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
                               " where (l.dokbroj1=?) and (h.kcg=?) order by l.iddok2",

@@ -6,6 +6,7 @@
 #include "production/rules.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
