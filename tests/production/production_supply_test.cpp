@@ -6,6 +6,7 @@
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 #include "office/zip_archive.h"
+#include "production/rules.h"
 #include "production/supplyorders.h"
 #include "production/supplyprints.h"
 #include "production/trimsworkbook.h"
