@@ -16,6 +16,7 @@
 #include "sales/f_vi_offers.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
+#include "ui/namedwidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,25 +38,12 @@ namespace {
 
 const char kPagesName[] = "SupplyOrderPages";
 
-template <class W, class... Args>
-W* make(QWidget* parent, const char* name, Args&&... args)
-{
-    W* w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption, std::function<void()> click)
-{
-    auto* b = make<QPushButton>(parent, name, QString::fromUtf8(caption));
-    ui::onClick(b, std::move(click));
-    return b;
-}
+using ui::namedButton;
 
 // A caption that acts on a click, as the tab's other command labels.
 QPushButton* commandLabel(QWidget* parent, const char* name, const char* caption, std::function<void()> click)
 {
-    QPushButton* b = button(parent, name, caption, std::move(click));
+    QPushButton* b = namedButton(parent, name, caption, std::move(click));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     QFont f = b->font();
@@ -98,14 +86,14 @@ SupplyOrderPages* SupplyOrderPages::of(sales::OffersTab& tab)
 
 void SupplyOrderPages::buildOrders(QWidget* page)
 {
-    auto* title = make<QLabel>(page, "Label309", QStringLiteral("Нарачки на сировини"));
+    auto* title = ui::named<QLabel>(page, "Label309", QStringLiteral("Нарачки на сировини"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     Label311 = commandLabel(page, "Label311", "Клиент:", [this] { Label311Click(); });
     Label310 = commandLabel(page, "Label310", "План за производство", [this] { Label310Click(); });
     auto box = [&](ui::DBEdit*& e, const char* name, const char* field, int width) {
-        e = make<ui::DBEdit>(page, name);
+        e = ui::named<ui::DBEdit>(page, name);
         e->setDataSource(&m_offers.DQprof1);
         e->setDataField(QLatin1String(field));
         e->setFixedWidth(width);
@@ -114,7 +102,7 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     box(DBEdit70, "DBEdit70", "rn_vid", 60);
     box(DBEdit69, "DBEdit69", "plan_broj", 60);
 
-    DBGrid117 = make<ui::DBGrid>(page, "DBGrid117");
+    DBGrid117 = ui::named<ui::DBGrid>(page, "DBGrid117");
     DBGrid117->setDataSource(&m_dm3.DQrn_vid);
     DBGrid117->addColumns({{QStringLiteral("rn_vid"), QStringLiteral("Вид"), 45},
                            {QStringLiteral("opis_vid"), QStringLiteral("Група на работни налози"), 200}});
@@ -125,7 +113,7 @@ void SupplyOrderPages::buildOrders(QWidget* page)
         DBEdit70->setFocus();
     };
     DBGrid117->hide();
-    DBGrid118 = make<ui::DBGrid>(page, "DBGrid118");
+    DBGrid118 = ui::named<ui::DBGrid>(page, "DBGrid118");
     DBGrid118->setDataSource(&m_dm3.DQrn_planovi);
     DBGrid118->addColumns({{QStringLiteral("plan_broj"), QStringLiteral("План"), 80}});
     DBGrid118->setFixedHeight(118);
@@ -136,33 +124,33 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     };
     DBGrid118->hide();
 
-    Button180 = button(page, "Button180", "Превземи сировини", [this] { Button180Click(); });
-    Button181 = button(page, "Button181", "Генерирај нарачки", [this] { Button181Click(); });
-    Button186 = button(page, "Button186", "За резерв.", [this] { Button186Click(); });
-    Button185 = button(page, "Button185", "?", [this] { Button185Click(); });
+    Button180 = namedButton(page, "Button180", "Превземи сировини", [this] { Button180Click(); });
+    Button181 = namedButton(page, "Button181", "Генерирај нарачки", [this] { Button181Click(); });
+    Button186 = namedButton(page, "Button186", "За резерв.", [this] { Button186Click(); });
+    Button185 = namedButton(page, "Button185", "?", [this] { Button185Click(); });
     Button185->setMaximumWidth(30);
     Button185->setToolTip(QStringLiteral("Листа на генерирани нарачки"));
-    Button202 = button(page, "Button202", "Брз преглед", [this] { Button202Click(); });
-    CheckBox58 = make<QCheckBox>(page, "CheckBox58", QStringLiteral("нарачка>0"));
+    Button202 = namedButton(page, "Button202", "Брз преглед", [this] { Button202Click(); });
+    CheckBox58 = ui::named<QCheckBox>(page, "CheckBox58", QStringLiteral("нарачка>0"));
     CheckBox58->setChecked(true);
-    CheckBox59 = make<QCheckBox>(page, "CheckBox59", QStringLiteral("има добавувач"));
+    CheckBox59 = ui::named<QCheckBox>(page, "CheckBox59", QStringLiteral("има добавувач"));
     CheckBox59->setChecked(true);
     Label454 = commandLabel(page, "Label454", "Master for Fabric Trims", [this] { Label454Click(); });
-    Image29 = make<QToolButton>(page, "Image29");
+    Image29 = ui::named<QToolButton>(page, "Image29");
     Image29->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
     Image29->setToolTip(QStringLiteral("Освежи еден ред"));
     ui::onClick(Image29, [this] { Image29Click(); });
-    CheckBox50 = make<QCheckBox>(page, "CheckBox50", QStringLiteral("Сокри кол1"));
-    CheckBox55 = make<QCheckBox>(page, "CheckBox55", QStringLiteral("Сокри кол2"));
+    CheckBox50 = ui::named<QCheckBox>(page, "CheckBox50", QStringLiteral("Сокри кол1"));
+    CheckBox55 = ui::named<QCheckBox>(page, "CheckBox55", QStringLiteral("Сокри кол2"));
     for (QCheckBox* b : {CheckBox50, CheckBox55})
         ui::onClick(b, [this] { hideColumnsClick(); });
-    DBCheckBox30 = make<ui::DBCheckBox>(page, "DBCheckBox30", QStringLiteral("По член"));
+    DBCheckBox30 = ui::named<ui::DBCheckBox>(page, "DBCheckBox30", QStringLiteral("По член"));
     DBCheckBox30->setDataSource(&m_offers.DQprof1);
     DBCheckBox30->setDataField(QStringLiteral("fl6"));
     DBCheckBox30->setValues(QStringLiteral("1"), QStringLiteral("0"));
     DBCheckBox30->onClick = [this] { DBCheckBox30Click(); };
 
-    DBGrid111 = make<ui::DBGrid>(page, "DBGrid111");
+    DBGrid111 = ui::named<ui::DBGrid>(page, "DBGrid111");
     DBGrid111->setDataSource(&m_porLista);
     DBGrid111->addColumns({{QStringLiteral("broj"), QStringLiteral("Порачка бр."), 75},
                            {QStringLiteral("fir_ime"), QStringLiteral("Добавувач"), 200},
@@ -221,24 +209,24 @@ void SupplyOrderPages::buildOrders(QWidget* page)
 
 void SupplyOrderPages::buildDeliveries(QWidget* page)
 {
-    auto* title = make<QLabel>(page, "Label313", QStringLiteral("Селектирај повеќе налози и спроведи за дата на испорака"));
+    auto* title = ui::named<QLabel>(page, "Label313", QStringLiteral("Селектирај повеќе налози и спроведи за дата на испорака"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    MaskEdit3 = make<QLineEdit>(page, "MaskEdit3");
+    MaskEdit3 = ui::named<QLineEdit>(page, "MaskEdit3");
     MaskEdit3->setInputMask(QStringLiteral("99-99-9999;_"));
     MaskEdit3->setFixedWidth(90);
-    Edit46 = make<QLineEdit>(page, "Edit46", QStringLiteral("0"));
+    Edit46 = ui::named<QLineEdit>(page, "Edit46", QStringLiteral("0"));
     Edit46->setFixedWidth(90);
     Label314 = commandLabel(page, "Label314", "Количина", [this] { Label314Click(); });
-    Button182 = button(page, "Button182", "1", [this] { deliveryClick(1); });
-    Button183 = button(page, "Button183", "2", [this] { deliveryClick(2); });
-    Button184 = button(page, "Button184", "3", [this] { deliveryClick(3); });
+    Button182 = namedButton(page, "Button182", "1", [this] { deliveryClick(1); });
+    Button183 = namedButton(page, "Button183", "2", [this] { deliveryClick(2); });
+    Button184 = namedButton(page, "Button184", "3", [this] { deliveryClick(3); });
     for (QPushButton* b : {Button182, Button183, Button184})
         b->setMaximumWidth(34);
     Label331 = commandLabel(page, "Label331", "Спроведи Дата во сите редови", [this] { Label331Click(); });
-    Button203 = button(page, "Button203", "Распоред на испораки", [this] { Button203Click(); });
-    DBGrid110 = make<ui::DBGrid>(page, "DBGrid110");
+    Button203 = namedButton(page, "Button203", "Распоред на испораки", [this] { Button203Click(); });
+    DBGrid110 = ui::named<ui::DBGrid>(page, "DBGrid110");
     DBGrid110->setDataSource(&m_dm3.DQrn_nalit);
     DBGrid110->addColumns({{QStringLiteral("orderno"), QStringLiteral("Налог"), 80},
                            {QStringLiteral("data_start"), QStringLiteral("Почеток"), 80},

@@ -34,7 +34,8 @@ goods::Documents writerOf(Connection& c, const data::Session& s, const QString& 
     return goods::Documents(c, goods::documentRule(s, goods::GuardedTab::Offers, dokbroj1, false));
 }
 
-// The plan document's header, read with a locking read in the writing unit.
+// The plan document's header, read with a locking read in the writing unit
+// after the write guard.
 struct Plan {
     QString dokbroj1, dok, mag, rn_vid;
     qint64 broj = 0;
@@ -43,6 +44,7 @@ struct Plan {
 
 Plan lockPlan(Connection& c, const data::Session& s, const QString& dokbroj1)
 {
+    data::guardWrite(c, offersWrites(s));
     auto rs = c.query(Sql("select dok, broj, mag, rn_vid, plan_broj from dok1 where (dokbroj1=?) and (kcg=?) for update",
                           {dokbroj1, s.kcg()}));
     if (!rs.next())
@@ -86,7 +88,6 @@ int SupplyOrders::takeMaterials(const QString& planDokbroj1, const QString& kind
 {
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
-        data::guardWrite(c, offersWrites(s));
         Plan p = lockPlan(c, s, planDokbroj1);
         if (p.plan_broj <= 0)
             return 0;
@@ -130,7 +131,6 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
     return data::runTransaction(
         m_conn,
         [&](Connection& c) {
-            data::guardWrite(c, offersWrites(s));
             const Plan p = lockPlan(c, s, planDokbroj1);
             goods::Documents docs(c, offersWrites(s));
             const QString key = orderKey(p.broj);
@@ -241,7 +241,6 @@ bool SupplyOrders::reserve(const QString& planDokbroj1)
     return data::runTransaction(
         m_conn,
         [&](Connection& c) {
-            data::guardWrite(c, offersWrites(s));
             const Plan p = lockPlan(c, s, planDokbroj1);
             QList<std::pair<QString, Currency>> wanted;
             {
