@@ -527,7 +527,7 @@ void SupplyOrderPages::DBGrid110DblClick()
         return;
     const QDate start = F(m_dm3.Qrn_nalit, "data_start")->asDateTime().date();
     if (start.isValid())
-        MaskEdit3->setText(core::shortDateText(start.addDays(-3)));
+        MaskEdit3->setText(core::dateText(start.addDays(-3)));
 }
 
 void SupplyOrderPages::Button203Click()

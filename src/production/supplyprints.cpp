@@ -12,10 +12,10 @@ using report::ListReportBuilder;
 
 namespace {
 
-QString dateText(const QVariant& v)
+QString shownDate(const QVariant& v)
 {
     const QDate d = v.toDate();
-    return d.isValid() ? core::shortDateText(d) : QString();
+    return d.isValid() ? core::dateText(d) : QString();
 }
 
 QString planTitle(data::Connection& conn, const QString& dokbroj1)
@@ -45,8 +45,9 @@ report::Report quickOverviewReport(data::Connection& conn, const data::Session& 
     const char* filter = ordered ? (withSupplier ? "(l.kol_por>0) and (l.nb2>0)" : "(l.kol_por>0) and (l.nb2=0)")
                                  : (withSupplier ? "(l.kol_por=0) and (l.nb2>0)" : "(l.kol_por=0) and (l.nb2=0)");
     auto rs = conn.query(Sql(QByteArray("select l.nb2, f.fir_ime, f.contact, f.fir_tel1, l.itemno, l.opis, l.kol0,"
-                                        " l.kol_por, l.cena01 from dok2 l left join firmi f on (f.kn_fgr=?) and"
-                                        " (f.firma=l.nb2) where (l.dokbroj1=?) and ")
+                                        " l.kol_por, l.cena01, p.opis_item from dok2 l left join firmi f on (f.kn_fgr=?) and"
+                                        " (f.firma=l.nb2) left join parts p on (p.citemno=l.citemno)"
+                                        " where (l.dokbroj1=?) and ")
                                  + filter + " order by l.nb2, l.itemno, l.iddok2",
                              {s.kn_fgr(), dokbroj1}));
     while (rs.next()) {
@@ -54,7 +55,9 @@ report::Report quickOverviewReport(data::Connection& conn, const data::Session& 
         for (int i : {2, 3})
             if (!rs.text(i).trimmed().isEmpty())
                 supplier += QStringLiteral("  ") + rs.text(i).trimmed();
-        rows->appendRow({supplier, rs.text(4), rs.text(5), rs.amount(6).toDouble(), rs.amount(7).toDouble(),
+        // The line's own description, else the item's name.
+        const QString name = rs.text(5).trimmed().isEmpty() ? rs.text(9) : rs.text(5);
+        rows->appendRow({supplier, rs.text(4), name, rs.amount(6).toDouble(), rs.amount(7).toDouble(),
                          rs.amount(8).toDouble(), (rs.amount(7) * rs.amount(8)).toDouble()});
     }
     rep.bind(QStringLiteral("Qgen_por2"), rows);
@@ -84,8 +87,8 @@ report::Report deliveryScheduleReport(data::Connection& conn, const data::Sessio
                              " where (l.dokbroj1=?) and (h.kcg=?) order by l.iddok2",
                              {dokbroj1, s.kcg()}));
     while (rs.next())
-        rows->appendRow({rs.text(0), rs.text(1), rs.amount(2).toDouble(), dateText(rs.value(3)), rs.amount(4).toDouble(),
-                         dateText(rs.value(5)), rs.amount(6).toDouble(), dateText(rs.value(7)), rs.amount(8).toDouble()});
+        rows->appendRow({rs.text(0), rs.text(1), rs.amount(2).toDouble(), shownDate(rs.value(3)), rs.amount(4).toDouble(),
+                         shownDate(rs.value(5)), rs.amount(6).toDouble(), shownDate(rs.value(7)), rs.amount(8).toDouble()});
     rep.bind(QStringLiteral("Isporaki"), rows);
     rep.setVariable(QStringLiteral("plan"), planTitle(conn, dokbroj1));
     return rep;
