@@ -155,7 +155,7 @@ TEST_F(SupplyTest, PlanMaterialsComeInOnceAndKeepWhatIsThere)
     db().exec(data::Sql("delete from dok2 where dokbroj1=?", {Plan}));
     EXPECT_EQ(orders().takeMaterials(Plan, QStringLiteral("S")), 1);
     EXPECT_EQ(text("select rn_vid from dok1 where dokbroj1=?", {Plan}), QStringLiteral("S"));
-    EXPECT_EQ(text("select kol0 from dok2 where dokbroj1=?", {Plan}), QStringLiteral("100.0000"));
+    EXPECT_EQ(text("select concat(kol0) from dok2 where dokbroj1=?", {Plan}), QStringLiteral("100.0000"));
 }
 
 TEST_F(SupplyTest, TheReservationSumsPerItemOnce)
