@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 
 namespace kovra::office {
@@ -538,10 +539,179 @@ QByteArray WorkbookTemplate::serialised(Part& p) const
     return xml;
 }
 
+void WorkbookTemplate::addPicture(const QString& sheet, int row, int col, const Picture& picture)
+{
+    cellAt(sheet, row, col);   // checks the sheet and the cell
+    const QString ext = picture.extension.toLower();
+    if (ext != QLatin1String("png") && ext != QLatin1String("jpeg"))
+        throw core::KovraError(QStringLiteral("A picture is placed as png or jpeg, not %1").arg(picture.extension));
+    Picture p = picture;
+    p.extension = ext;
+    m_loaded[m_parts.value(sheet.toLower())].pictures.append({row, col, p});
+}
+
+namespace {
+
+const QString kRelsNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kDocRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kDrawingType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing");
+const QString kImageType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+
+QString relsPathOf(const QString& part)
+{
+    const QFileInfo f(part);
+    return f.path() + QStringLiteral("/_rels/") + f.fileName() + QStringLiteral(".rels");
+}
+
+// A part's path from a relationship's target, relative to the part's folder.
+QString resolved(const QString& part, const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    return QDir::cleanPath(QFileInfo(part).path() + QLatin1Char('/') + target);
+}
+
+QDomDocument relationships(const ZipArchive& zip, const QString& path, const QString& source)
+{
+    if (zip.contains(path))
+        return readXml(zip.entry(path), source + QLatin1Char(':') + path);
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                  "<Relationships xmlns=\"%1\"/>").arg(kRelsNs));
+    return doc;
+}
+
+QString addRelationship(QDomDocument& rels, const QString& type, const QString& target)
+{
+    QSet<QString> ids;
+    for (const QDomElement& r : descendants(rels.documentElement(), QStringLiteral("Relationship")))
+        ids.insert(r.attribute(QStringLiteral("Id")));
+    int n = ids.size() + 1;
+    while (ids.contains(QStringLiteral("rId%1").arg(n)))
+        ++n;
+    const QString id = QStringLiteral("rId%1").arg(n);
+    QDomElement r = rels.createElement(QStringLiteral("Relationship"));
+    r.setAttribute(QStringLiteral("Id"), id);
+    r.setAttribute(QStringLiteral("Type"), type);
+    r.setAttribute(QStringLiteral("Target"), target);
+    rels.documentElement().appendChild(r);
+    return id;
+}
+
+QString freeName(const ZipArchive& zip, const QString& pattern)
+{
+    for (int n = 1;; ++n)
+        if (const QString name = pattern.arg(n); !zip.contains(name))
+            return name;
+}
+
+} // namespace
+
+void WorkbookTemplate::writePictures(const QString& sheetPath, Part& p)
+{
+    const QString source = m_path;
+    const QString sheetRels = relsPathOf(sheetPath);
+    QDomDocument rels = relationships(m_zip, sheetRels, source);
+    QDomElement root = p.doc.documentElement();
+
+    // The sheet's drawing, or a new one.
+    QString drawingPath;
+    if (const QDomElement drawing = child(root, QStringLiteral("drawing")); !drawing.isNull()) {
+        const QString id = drawing.attributeNS(kDocRelNs, QStringLiteral("id"),
+                                               drawing.attribute(QStringLiteral("r:id")));
+        for (const QDomElement& r : descendants(rels.documentElement(), QStringLiteral("Relationship")))
+            if (r.attribute(QStringLiteral("Id")) == id)
+                drawingPath = resolved(sheetPath, r.attribute(QStringLiteral("Target")));
+    }
+    const QString typesPath = QStringLiteral("[Content_Types].xml");
+    QDomDocument types = readXml(m_zip.entry(typesPath), source + QLatin1Char(':') + typesPath);
+    QDomElement typesRoot = types.documentElement();
+    auto addType = [&](const QString& kind, const QString& keyName, const QString& key, const QString& contentType) {
+        for (const QDomElement& e : descendants(typesRoot, kind))
+            if (e.attribute(keyName).compare(key, Qt::CaseInsensitive) == 0)
+                return;
+        QDomElement e = types.createElement(kind);
+        e.setAttribute(keyName, key);
+        e.setAttribute(QStringLiteral("ContentType"), contentType);
+        typesRoot.appendChild(e);
+    };
+
+    const QString xdr = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing");
+    QDomDocument drawing;
+    if (drawingPath.isEmpty() || !m_zip.contains(drawingPath)) {
+        drawingPath = freeName(m_zip, QStringLiteral("xl/drawings/drawing%1.xml"));
+        drawing.setContent(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                          "<xdr:wsDr xmlns:xdr=\"%1\" xmlns:a=\"http://schemas.openxmlformats.org/"
+                                          "drawingml/2006/main\"/>")
+                               .arg(xdr));
+        const QString id = addRelationship(rels, kDrawingType, QStringLiteral("../drawings/") + QFileInfo(drawingPath).fileName());
+        QDomElement el = p.doc.createElement(prefixOf(root) + QStringLiteral("drawing"));
+        el.setAttribute(QStringLiteral("xmlns:r"), kDocRelNs);
+        el.setAttribute(QStringLiteral("r:id"), id);
+        // The drawing comes before these in a worksheet; after everything else.
+        QDomElement before;
+        for (QDomElement e = root.firstChildElement(); !e.isNull() && before.isNull(); e = e.nextSiblingElement())
+            for (const char* name : {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
+                                     "webPublishItems", "tableParts", "extLst"})
+                if (localName(e) == QLatin1String(name))
+                    before = e;
+        if (before.isNull())
+            root.appendChild(el);
+        else
+            root.insertBefore(el, before);
+        addType(QStringLiteral("Override"), QStringLiteral("PartName"), QLatin1Char('/') + drawingPath,
+                QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml"));
+    } else {
+        drawing = readXml(m_zip.entry(drawingPath), source + QLatin1Char(':') + drawingPath);
+    }
+    const QString drawingRelsPath = relsPathOf(drawingPath);
+    QDomDocument drawingRels = relationships(m_zip, drawingRelsPath, source);
+
+    QDomElement wsDr = drawing.documentElement();
+    int shapeId = descendants(wsDr, QStringLiteral("cNvPr")).size() + 1;
+    constexpr qint64 kEmuPerPixel = 9525;
+    for (const Part::Placed& placed : p.pictures) {
+        const Picture& pic = placed.picture;
+        const QString media = freeName(m_zip, QStringLiteral("xl/media/image%1.") + pic.extension);
+        m_zip.setEntry(media, pic.data);
+        addType(QStringLiteral("Default"), QStringLiteral("Extension"), pic.extension,
+                pic.extension == QLatin1String("png") ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"));
+        const QString rid = addRelationship(drawingRels, kImageType, QStringLiteral("../media/") + QFileInfo(media).fileName());
+        const QString cx = QString::number(qint64(std::max(pic.width, 1)) * kEmuPerPixel);
+        const QString cy = QString::number(qint64(std::max(pic.height, 1)) * kEmuPerPixel);
+        const QString anchor =
+            QStringLiteral(
+                "<xdr:oneCellAnchor xmlns:xdr=\"%1\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                " xmlns:r=\"%2\"><xdr:from><xdr:col>%3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>%4</xdr:row>"
+                "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"%5\" cy=\"%6\"/><xdr:pic><xdr:nvPicPr>"
+                "<xdr:cNvPr id=\"%7\" name=\"Picture %7\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr>"
+                "</xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"%8\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
+                "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%5\" cy=\"%6\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+                "<a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>")
+                .arg(xdr, kDocRelNs)
+                .arg(placed.col - 1)
+                .arg(placed.row - 1)
+                .arg(cx, cy)
+                .arg(shapeId++)
+                .arg(rid);
+        QDomDocument one;
+        one.setContent(anchor);
+        wsDr.appendChild(drawing.importNode(one.documentElement(), true));
+    }
+    m_zip.setEntry(drawingPath, drawing.toByteArray(-1));
+    m_zip.setEntry(drawingRelsPath, drawingRels.toByteArray(-1));
+    m_zip.setEntry(sheetRels, rels.toByteArray(-1));
+    m_zip.setEntry(typesPath, types.toByteArray(-1));
+    p.pictures.clear();
+}
+
 void WorkbookTemplate::saveAs(const QString& path)
 {
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
         throw core::FileError(QStringLiteral("A template is saved under a new name, not over %1").arg(m_path));
+    for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it)
+        if (!it.value().pictures.isEmpty())
+            writePictures(it.key(), it.value());
     for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it)
         m_zip.setEntry(it.key(), serialised(it.value()));
 

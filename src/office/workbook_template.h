@@ -34,6 +34,17 @@ public:
     // The cell's font made bold, its other formatting kept (a cell not there
     // yet is made empty, in the style its row or column gives).
     void setBold(const QString& sheet, int row, int col);
+    // A picture whose top left corner sits at the cell, shown `width` ×
+    // `height` pixels; `data` is the image file's bytes, `extension` its
+    // type ("png" or "jpeg"). The sheet's drawing (made when it has none)
+    // takes it when the workbook is saved.
+    struct Picture {
+        QByteArray data;
+        QString extension;
+        int width = 0;
+        int height = 0;
+    };
+    void addPicture(const QString& sheet, int row, int col, const Picture& picture);
     // Moves rows from beforeRow down by count. The new rows take the style
     // of the row above them. Cell references in the sheet's formulas and
     // merged ranges follow the move; references from other sheets do not.
@@ -67,6 +78,8 @@ private:
         std::map<int, Row> rows;
         struct ColumnStyle { int min; int max; QString style; };
         QList<ColumnStyle> columnStyles;  // of the template's <cols>
+        struct Placed { int row; int col; Picture picture; };
+        QList<Placed> pictures;
     };
 
     Part& part(const QString& sheet);
@@ -76,6 +89,8 @@ private:
     // styles part once per style.
     QString boldStyle(const QString& style);
     QByteArray serialised(Part& p) const;
+    // The pictures added to one sheet part, written into its drawing.
+    void writePictures(const QString& sheetPath, Part& p);
 
     QString m_path;
     ZipArchive m_zip;

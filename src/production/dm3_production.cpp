@@ -49,13 +49,27 @@ void orderFigures(Query& q)
 
 Dm3Production::Dm3Production(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
 {
-    for (Query* q : std::initializer_list<Query*>{&Qrn_vid, &Qrn_lista, &Qrn_nalog, &Qrn_sostav, &Qrn_raka}) {
+    for (Query* q : std::initializer_list<Query*>{&Qrn_vid, &Qrn_lista, &Qrn_nalog, &Qrn_sostav, &Qrn_raka, &Qrn_planovi,
+                                                  &Qrn_nalit}) {
         q->setConnection(&conn);
         q->setReadOnly(q != &Qrn_sostav);
     }
     Qrn_vid.setObjectName(QStringLiteral("Qrn_vid"));
     Qrn_vid.setSql(QStringLiteral("select * from rn_vidovi where (knig=:knig) and (client=:client) order by presmetka, rn_vid"));
     m_shell.activation.followDataset(&Qrn_vid, goods::bindRegister);
+
+    Qrn_planovi.setObjectName(QStringLiteral("Qrn_planovi"));
+    Qrn_planovi.setSql(QStringList{"select distinct plan_broj from rn_nalog",
+                                   "where (knig=:knig) and (client=:client) and (godina=:godina) and (rn_vid=:rn_vid)"
+                                   " and (plan_broj>0)",
+                                   "order by plan_broj"});
+    Qrn_nalit.setObjectName(QStringLiteral("Qrn_nalit"));
+    Qrn_nalit.setSql(QStringList{
+        "select n.corderno, n.orderno, n.data_start, sum(s.vleguva) as gotovi, min(s.kol1) as kol1, sum(s.kol2) as kol2,"
+        " n.opis1 from rn_nalog n join rn_sostav s on (s.corderno=n.corderno)",
+        "where (n.knig=:knig) and (n.client=:client) and (n.godina=:godina) and (n.rn_vid=:rn_vid)"
+        " and (n.plan_broj=:plan_broj) and (s.itemno2=:itemno)",
+        "group by n.corderno, n.orderno, n.data_start, n.opis1 order by n.data_start, n.orderno"});
 
     Qrn_lista.setObjectName(QStringLiteral("Qrn_lista"));
     Qrn_lista.setSql(QStringList{"select * from rn_nalog",
@@ -119,6 +133,19 @@ WorkOrders Dm3Production::workOrders()
 {
     m_orderSession = m_shell.activation.current();
     return WorkOrders(m_conn, m_orderSession, switches);
+}
+
+void Dm3Production::osvezi_Qrn_nalit(const QString& rn_vid, int plan_broj, const QString& itemno)
+{
+    const data::Session s = m_shell.activation.current();
+    data::reopen(Qrn_nalit, {{"knig", s.knig}, {"client", s.client}, {"godina", s.godina}, {"rn_vid", rn_vid},
+                             {"plan_broj", plan_broj}, {"itemno", itemno}});
+}
+
+void Dm3Production::openPlans(const QString& rn_vid)
+{
+    const data::Session s = m_shell.activation.current();
+    data::reopen(Qrn_planovi, {{"knig", s.knig}, {"client", s.client}, {"godina", s.godina}, {"rn_vid", rn_vid}});
 }
 
 void Dm3Production::openOrder(const QString& corderno)

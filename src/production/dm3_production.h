@@ -51,6 +51,21 @@ public:
     data::Query Qtr_vidprev;    // kinds of carriage by vidprev
     data::DataSource DQtr_vidprev{&Qtr_vidprev};
 
+    // The purchasing pages of the offers and orders tab: the plan numbers
+    // of a kind (Qrn_planovi: :knig, :client, :godina, :rn_vid; plans above
+    // 0, ascending) and the orders of a plan that use an item (Qrn_nalit:
+    // orderno, data_start, gotovi = Σ vleguva, kol1, kol2 = Σ kol2, opis1,
+    // by start date).
+    data::Query Qrn_planovi;
+    data::DataSource DQrn_planovi{&Qrn_planovi};
+    data::Query Qrn_nalit;
+    data::DataSource DQrn_nalit{&Qrn_nalit};
+    // Qrn_nalit read again for the plan document's kind and plan and the
+    // current line's item (empty: no rows).
+    void osvezi_Qrn_nalit(const QString& rn_vid, int plan_broj, const QString& itemno);
+    // Qrn_planovi for a kind.
+    void openPlans(const QString& rn_vid);
+
     // The work-order window's and textile window's switches, read by the
     // work-order service as it runs.
     ChangeSwitches switches;

@@ -15,6 +15,7 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
+#include "ui/namedwidgets.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -35,20 +36,7 @@ const char kPageName[] = "ProductionPages";
 // The receipts tab's sub-tab "Производство" (PageControl2's second page).
 constexpr int kProductionTab = 1;
 
-template <class W, class... Args>
-W* make(QWidget* parent, const char* name, Args&&... args)
-{
-    W* w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption, std::function<void()> click)
-{
-    auto* b = make<QPushButton>(parent, name, QString::fromUtf8(caption));
-    ui::onClick(b, std::move(click));
-    return b;
-}
+using ui::namedButton;
 
 const ui::ColumnSpec kListColumns[] = {
     {QStringLiteral("mag"), QStringLiteral("Маг."), 45},
@@ -92,32 +80,32 @@ ProductionPages* ProductionPages::of(goods::Tf_vi& vi)
 
 void ProductionPages::buildReceipts(QWidget* page)
 {
-    auto* title = make<QLabel>(page, "Label92", QStringLiteral("Производство N->1"));
+    auto* title = ui::named<QLabel>(page, "Label92", QStringLiteral("Производство N->1"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    Button11 = button(page, "Button11", "Повлечи сировини од составници", [this] { Button11Click(); });
+    Button11 = namedButton(page, "Button11", "Повлечи сировини од составници", [this] { Button11Click(); });
     Button11->setEnabled(false);
-    Button177 = button(page, "Button177", "1", [this] { Button177Click(); });
+    Button177 = namedButton(page, "Button177", "1", [this] { Button177Click(); });
     Button177->setToolTip(QStringLiteral("Повлечи за еден готов прозвод"));
     Button177->setMaximumWidth(30);
-    Button22 = button(page, "Button22", "рефреш", [this] { Button22Click(); });
-    CheckBox47 = make<QCheckBox>(page, "CheckBox47", QStringLiteral("Земи колку има"));
+    Button22 = namedButton(page, "Button22", "рефреш", [this] { Button22Click(); });
+    CheckBox47 = ui::named<QCheckBox>(page, "CheckBox47", QStringLiteral("Земи колку има"));
     CheckBox47->setChecked(true);
     ui::onClick(CheckBox47, [this] { CheckBox47Click(); });
-    CheckBox75 = make<QCheckBox>(page, "CheckBox75", QStringLiteral("g-1"));
-    Button23 = button(page, "Button23", "Рекалк", [this] { Button23Click(); });
+    CheckBox75 = ui::named<QCheckBox>(page, "CheckBox75", QStringLiteral("g-1"));
+    Button23 = namedButton(page, "Button23", "Рекалк", [this] { Button23Click(); });
     Button23->setToolTip(QStringLiteral("Рекалкулира влезни цени од излезните сировини"));
-    Button147 = button(page, "Button147", "распред. %", [this] { Button147Click(); });
+    Button147 = namedButton(page, "Button147", "распред. %", [this] { Button147Click(); });
     Button147->setToolTip(QStringLiteral("Ги распределува цените пропорцијално со тежината по артикал"));
-    Button149 = button(page, "Button149", "рек. цена 0", [this] { Button149Click(); });
+    Button149 = namedButton(page, "Button149", "рек. цена 0", [this] { Button149Click(); });
     Button149->setToolTip(QStringLiteral(
         "Рекалкулира прва цена што е 0 (другите се внесуваат рачно) до вредност на излезните сировини"));
-    DBGrid23 = make<ui::DBGrid>(page, "DBGrid23");
+    DBGrid23 = ui::named<ui::DBGrid>(page, "DBGrid23");
     DBGrid23->setDataSource(new data::DataSource(&m_goods.Qdok_pro, this));
     DBGrid23->addColumns(kListColumns);
     DBGrid23->onDblClick = [this] { DBGrid23DblClick(); };
-    Label93 = make<QLabel>(page, "Label93", QStringLiteral("0.00"));
+    Label93 = ui::named<QLabel>(page, "Label93", QStringLiteral("0.00"));
     Label93->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* grid = new QGridLayout(page);
@@ -143,29 +131,29 @@ void ProductionPages::buildReceipts(QWidget* page)
 
 void ProductionPages::buildIssues(QWidget* page)
 {
-    auto* title = make<QLabel>(page, "Label95", QStringLiteral("Производство 1->N"));
+    auto* title = ui::named<QLabel>(page, "Label95", QStringLiteral("Производство 1->N"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    CheckBox66 = make<QCheckBox>(page, "CheckBox66");
+    CheckBox66 = ui::named<QCheckBox>(page, "CheckBox66");
     ui::onClick(CheckBox66, [this] { CheckBox66Click(); });
-    Button28 = button(page, "Button28", "Предај готови производи по составници", [this] { Button28Click(); });
-    Button29 = button(page, "Button29", "рефреш", [this] { Button29Click(); });
-    Button26 = button(page, "Button26", "Рекалк", [this] { Button26Click(); });
+    Button28 = namedButton(page, "Button28", "Предај готови производи по составници", [this] { Button28Click(); });
+    Button29 = namedButton(page, "Button29", "рефреш", [this] { Button29Click(); });
+    Button26 = namedButton(page, "Button26", "Рекалк", [this] { Button26Click(); });
     for (QPushButton* b : {Button28, Button29, Button26})
         b->setEnabled(false);
-    DBGrid25 = make<ui::DBGrid>(page, "DBGrid25");
+    DBGrid25 = ui::named<ui::DBGrid>(page, "DBGrid25");
     DBGrid25->setDataSource(new data::DataSource(&m_goods.Qdok_pro, this));
     DBGrid25->addColumns(kListColumns);
     DBGrid25->onDblClick = [this] { DBGrid25DblClick(); };
-    Label96 = make<QLabel>(page, "Label96", QStringLiteral("0.00"));
+    Label96 = ui::named<QLabel>(page, "Label96", QStringLiteral("0.00"));
     Label96->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Edit82 = make<QLineEdit>(page, "Edit82");
-    Edit83 = make<QLineEdit>(page, "Edit83");
-    Edit84 = make<QLineEdit>(page, "Edit84", QStringLiteral("1"));
+    Edit82 = ui::named<QLineEdit>(page, "Edit82");
+    Edit83 = ui::named<QLineEdit>(page, "Edit83");
+    Edit84 = ui::named<QLineEdit>(page, "Edit84", QStringLiteral("1"));
     Edit83->setMaximumWidth(50);
     Edit84->setMaximumWidth(60);
-    Button278 = button(page, "Button278", "Повлечи", [this] { Button278Click(); });
+    Button278 = namedButton(page, "Button278", "Повлечи", [this] { Button278Click(); });
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -193,20 +181,20 @@ void ProductionPages::buildIssues(QWidget* page)
 
 void ProductionPages::buildBatches(QWidget* page)
 {
-    auto* group = make<QGroupBox>(page, "TabSheetMesecen", QStringLiteral("Месечен работен налог"));
+    auto* group = ui::named<QGroupBox>(page, "TabSheetMesecen", QStringLiteral("Месечен работен налог"));
     auto* heading = new QLabel(QStringLiteral("Автоматско спроведување на месечен работен налог "), group);
-    Edit39 = make<QLineEdit>(group, "Edit39", QStringLiteral("M1"));
-    Edit40 = make<QLineEdit>(group, "Edit40", QStringLiteral("M2"));
-    Edit41 = make<QLineEdit>(group, "Edit41", QStringLiteral("0"));
-    ME13 = make<QLineEdit>(group, "ME13");
-    ME14 = make<QLineEdit>(group, "ME14");
-    Edit54 = make<QLineEdit>(group, "Edit54");
+    Edit39 = ui::named<QLineEdit>(group, "Edit39", QStringLiteral("M1"));
+    Edit40 = ui::named<QLineEdit>(group, "Edit40", QStringLiteral("M2"));
+    Edit41 = ui::named<QLineEdit>(group, "Edit41", QStringLiteral("0"));
+    ME13 = ui::named<QLineEdit>(group, "ME13");
+    ME14 = ui::named<QLineEdit>(group, "ME14");
+    Edit54 = ui::named<QLineEdit>(group, "Edit54");
     for (QLineEdit* e : {Edit39, Edit40, Edit41, ME13, ME14, Edit54})
         e->setMaximumWidth(90);
     for (QLineEdit* e : {ME13, ME14})
         QObject::connect(e, &QLineEdit::textChanged, this, [this] { Edit54->setText(ME14->text()); });
     auto box = [&](QCheckBox*& c, const char* name, const char* caption) {
-        c = make<QCheckBox>(group, name, QString::fromUtf8(caption));
+        c = ui::named<QCheckBox>(group, name, QString::fromUtf8(caption));
         c->setChecked(true);
     };
     box(CheckBox42, "CheckBox42",
@@ -224,16 +212,16 @@ void ProductionPages::buildBatches(QWidget* page)
         CheckBox47->setChecked(CheckBox97->isChecked());
         CheckBox47Click();
     });
-    Button167 = button(group, "Button167", "1", [this] { step1(); });
-    Button168 = button(group, "Button168", "2", [this] { step2(); });
-    Button169 = button(group, "Button169", "3", [this] { step3(); });
-    Button171 = button(group, "Button171", "1+2+3", [this] { Button171Click(); });
-    Button170 = button(group, "Button170", "4", [this] { step4(); });
-    Button172 = button(group, "Button172", "5", [this] { step5(); });
-    Button173 = button(group, "Button173", "Месечен 2+4+5", [this] { Button173Click(); });
-    Button211 = button(group, "Button211", "2", [this] { periodicStep2(); });
-    Button212 = button(group, "Button212", "4", [this] { periodicStep4(); });
-    Button210 = button(group, "Button210", "Дневен 2+4+5", [this] { Button210Click(); });
+    Button167 = namedButton(group, "Button167", "1", [this] { step1(); });
+    Button168 = namedButton(group, "Button168", "2", [this] { step2(); });
+    Button169 = namedButton(group, "Button169", "3", [this] { step3(); });
+    Button171 = namedButton(group, "Button171", "1+2+3", [this] { Button171Click(); });
+    Button170 = namedButton(group, "Button170", "4", [this] { step4(); });
+    Button172 = namedButton(group, "Button172", "5", [this] { step5(); });
+    Button173 = namedButton(group, "Button173", "Месечен 2+4+5", [this] { Button173Click(); });
+    Button211 = namedButton(group, "Button211", "2", [this] { periodicStep2(); });
+    Button212 = namedButton(group, "Button212", "4", [this] { periodicStep4(); });
+    Button210 = namedButton(group, "Button210", "Дневен 2+4+5", [this] { Button210Click(); });
 
     auto* inputs = new QGridLayout;
     auto label = [&](int row, int col, const char* text) {
@@ -250,7 +238,7 @@ void ProductionPages::buildBatches(QWidget* page)
     label(2, 2, "(ке се користи налог мес/год)");
 
     auto frame = [&](const char* name, const char* caption) {
-        return make<QGroupBox>(group, name, QString::fromUtf8(caption));
+        return ui::named<QGroupBox>(group, name, QString::fromUtf8(caption));
     };
     QGroupBox* plain = frame("GroupBox11", "Без составници");
     auto* p = new QGridLayout(plain);

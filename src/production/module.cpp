@@ -9,10 +9,13 @@
 #include "production/dm3_production.h"
 #include "production/f_codetables.h"
 #include "production/f_lon.h"
+#include "production/f_nar_production.h"
 #include "production/f_vi_production.h"
 #include "production/f_rnal.h"
 #include "production/f_sostav.h"
+#include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
+#include "sales/f_vi_offers.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -28,9 +31,10 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                                    sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
-                                   std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6)
+                                   std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
+                                   sales::Dm1Offers* offers)
     : m_shell(shell), m_clients(clients), m_goods(goods), m_sales(sales), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
-      m_dm6(std::move(dm6))
+      m_dm6(std::move(dm6)), m_offers(offers)
 {
 }
 
@@ -67,6 +71,13 @@ void ProductionModule::install(shell::TGlaven0& main)
         // The material need counts the stock as "Земи колку има" says.
         m_sales.countMaterialStock = [pages] { return pages->CheckBox47->isChecked(); };
     }
+    // The purchasing pages on the offers and orders tab, which the offers
+    // module built; the tab's work-orders hook reads their list again.
+    if (goods::f_vi && m_offers)
+        if (auto* tab = goods::f_vi->findChild<sales::OffersTab*>(); tab && !SupplyOrderPages::of(*tab)) {
+            auto* pages = new SupplyOrderPages(*goods::f_vi, *tab, *m_offers, m_goods, m_dm3());
+            m_offers->workOrdersRefresh = [pages] { pages->osvezi_Qrn_nalit(); };
+        }
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
     if (f_rnal)
         f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };

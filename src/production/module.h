@@ -1,6 +1,7 @@
 #pragma once
 // Production as a module: the work-order window behind the main window's
-// "Производство", the production pages of the material-records window, the bill-of-materials window and the code-table windows
+// "Производство", the production pages of the material-records window
+// (with the purchasing pages of its offers and orders tab), the bill-of-materials window and the code-table windows
 // with their menu items, and the VAT invoice book's "Трошоци", which opens
 // the work-units window.
 
@@ -20,6 +21,7 @@ namespace kovra::books {
 class Dm6Books;
 }
 namespace kovra::sales {
+class Dm1Offers;
 class Dm1Sales;
 }
 namespace kovra::ledger {
@@ -37,7 +39,8 @@ public:
     // the module: `dm3` and `dm6` reach their parts once they exist.
     ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                      sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
-                     std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6);
+                     std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
+                     sales::Dm1Offers* offers = nullptr);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -55,6 +58,8 @@ private:
     Dm1Production& m_dm1;
     std::function<Dm3Production&()> m_dm3;
     std::function<books::Dm6Books&()> m_dm6;
+    // The offers and orders the purchasing pages work on (none: no pages).
+    sales::Dm1Offers* m_offers;
 };
 
 } // namespace kovra::production

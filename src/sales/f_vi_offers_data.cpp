@@ -12,6 +12,7 @@
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/offerlines.h"
+#include "sales/offerwrites.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::sales {
@@ -27,37 +28,6 @@ const QString kServiceJob = QStringLiteral("srvs");
 
 QString orderMark(const QString& id) { return QStringLiteral("ID:") + id; }
 
-// The header's totals from its stored lines, in the unit that wrote them.
-void writeTotals(data::Connection& c, goods::Documents& docs, const QString& dokbroj1, const QString& dok)
-{
-    std::vector<OfferTotalsLine> lines;
-    {
-        auto q = c.query(Sql("select iznos01, iznos1, iznos2, izn_ddv, ddvp, kol_p1, kol_p2, kol_p3, conf_p1, conf_p2,"
-                             " conf_p3, rec_p1, rec_p2, rec_p3 from dok2 where dokbroj1=? order by iddok2",
-                             {dokbroj1}));
-        auto cur = [&q](int i) { return Currency::fromString(q.value(i).toString()); };
-        while (q.next()) {
-            OfferTotalsLine l;
-            l.iznos01 = cur(0);
-            l.iznos1 = cur(1);
-            l.iznos2 = cur(2);
-            l.izn_ddv = cur(3);
-            l.ddvp = cur(4);
-            for (int i = 0; i < 3; ++i) {
-                l.kol_p[i] = cur(5 + i);
-                l.conf_p[i] = q.value(8 + i).toInt();
-                l.rec_p[i] = q.value(11 + i).toInt();
-            }
-            lines.push_back(l);
-        }
-    }
-    const OfferTotals t = offerTotals(lines, dok);
-    goods::Columns v = {{"osn0", t.osn0.toString(4)},   {"osn1", t.osn1.toString(4)},   {"osn2", t.osn2.toString(4)},
-                        {"osn5", t.osn5.toString(4)},   {"ddv1", t.ddv1.toString(4)},   {"ddv2", t.ddv2.toString(4)},
-                        {"ddv5", t.ddv5.toString(4)},   {"vkup1", t.vkup1.toString(4)}, {"vkup2", t.vkup2.toString(4)},
-                        {"vkup5", t.vkup5.toString(4)}, {"vkup3", t.vkup3.toString(4)}};
-    docs.updateHeader(dokbroj1, v);
-}
 
 } // namespace
 
@@ -256,7 +226,7 @@ int OffersTabData::pasteDocument()
                           {"cena2", saved.cena2.toString(4)}, {"iznos2", saved.iznos2.toString(4)},
                           {"izn_ddv", saved.izn_ddv.toString(4)}});
         }
-        writeTotals(c, docs, key, dok);
+        writeOfferTotals(c, docs, key, dok);
     });
     m_offers.reopenOffer(data::number(h, "broj"));
     return int(lines.size());
@@ -359,7 +329,7 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order, const std::ve
                           {"cena2", saved.cena2.toString(4)}, {"iznos2", saved.iznos2.toString(4)},
                           {"izn_ddv", saved.izn_ddv.toString(4)}, {"izn_rab", saved.izn_rab.toString(4)}});
         }
-        writeTotals(c, docs, key, dok);
+        writeOfferTotals(c, docs, key, dok);
         out.created = true;
         out.broj = claim.broj;
         out.dokbroj1 = key;

@@ -25,6 +25,7 @@
 #include "shell/dm1shell.h"
 #include "production/orderdesk.h"
 #include "production/ordermaterials.h"
+#include "production/supplyorders.h"
 #include "production/workorders.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -526,6 +527,56 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
              return onDocuments(c, [](const data::Session& s) {
                  production::Batches(db(), s).pullWithDates(Receipt, QStringLiteral("1-24RN"), QDate(2024, 3, 31),
                                                             QDate(2024, 3, 1), true, true, mayChange());
+             });
+         }},
+    });
+}
+
+// The purchasing of a plan from its plan document (an order "plpor" of
+// plan 3 of kind RN in M1, with a line of A to order from partner 5 and to
+// reserve); order 1-24RN belongs to plan 3.
+const QString PlanDocument = QStringLiteral("7#1#2024#M1#plpor#1");
+
+std::function<void()> onPlan(WriteCase& c, std::function<void(production::SupplyOrders&)> work)
+{
+    arrange(c);
+    exec("UPDATE rn_nalog SET plan_broj=3");
+    exec("UPDATE rn_sostav SET kol2=10");
+    exec("INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, rn_vid, plan_broj) VALUES"
+         " (7,1,2024,'7#1#2024','M1','plpor',1,?,'RN',3)",
+         {PlanDocument});
+    exec("INSERT INTO dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, citemno, kol0, kol_por, cena01, nb2,"
+         " cena3) VALUES (7,1,2024,'M1','plpor',?,'P','7#1#P',4,4,2,5,1)",
+         {PlanDocument});
+    return [&c, work] {
+        production::SupplyOrders orders(db(), c.session);
+        work(orders);
+    };
+}
+
+TEST(WritesProduction, EveryWriteOfAPlansPurchasingPassesTheGuard)
+{
+    const QStringList tables{"dok1", "dok2"};
+    checkWriteEntries({
+        {"SupplyOrders::takeMaterials", "f02", true, false, tables,
+         [](WriteCase& c) {
+             return onPlan(c, [](production::SupplyOrders& o) { o.takeMaterials(PlanDocument, QStringLiteral("RN")); });
+         }},
+        {"SupplyOrders::generateOrders", "f02", true, false, tables,
+         [](WriteCase& c) { return onPlan(c, [](production::SupplyOrders& o) { o.generateOrders(PlanDocument); }); }},
+        {"SupplyOrders::reserve", "f02", true, false, tables,
+         [](WriteCase& c) { return onPlan(c, [](production::SupplyOrders& o) { o.reserve(PlanDocument); }); }},
+        {"SupplyOrders::recordDelivery", "f02", true, false, tables,
+         [](WriteCase& c) {
+             return onPlan(c, [](production::SupplyOrders& o) {
+                 o.recordDelivery(id("SELECT iddok2 FROM dok2 WHERE itemno='P'"), 2, core::Currency::fromUnits(3),
+                                  QDate(2024, 5, 2));
+             });
+         }},
+        {"SupplyOrders::scheduleAll", "f02", true, false, tables,
+         [](WriteCase& c) {
+             return onPlan(c, [](production::SupplyOrders& o) {
+                 o.scheduleAll(PlanDocument, core::Currency::fromUnits(1), QDate(2024, 5, 2));
              });
          }},
     });
