@@ -14,6 +14,7 @@
 #include "production/trimsworkbook.h"
 #include "sales/dm1_offers.h"
 #include "sales/f_vi_offers.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/namedwidgets.h"
@@ -39,18 +40,6 @@ namespace {
 const char kPagesName[] = "SupplyOrderPages";
 
 using ui::namedButton;
-
-// A caption that acts on a click, as the tab's other command labels.
-QPushButton* commandLabel(QWidget* parent, const char* name, const char* caption, std::function<void()> click)
-{
-    QPushButton* b = namedButton(parent, name, caption, std::move(click));
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    QFont f = b->font();
-    f.setUnderline(true);
-    b->setFont(f);
-    return b;
-}
 
 } // namespace
 
@@ -90,8 +79,8 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    Label311 = commandLabel(page, "Label311", "Клиент:", [this] { Label311Click(); });
-    Label310 = commandLabel(page, "Label310", "План за производство", [this] { Label310Click(); });
+    Label311 = ui::commandLabel(page, "Label311", QStringLiteral("Клиент:"), {}, [this] { Label311Click(); });
+    Label310 = ui::commandLabel(page, "Label310", QStringLiteral("План за производство"), {}, [this] { Label310Click(); });
     auto box = [&](ui::DBEdit*& e, const char* name, const char* field, int width) {
         e = ui::named<ui::DBEdit>(page, name);
         e->setDataSource(&m_offers.DQprof1);
@@ -135,7 +124,7 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     CheckBox58->setChecked(true);
     CheckBox59 = ui::named<QCheckBox>(page, "CheckBox59", QStringLiteral("има добавувач"));
     CheckBox59->setChecked(true);
-    Label454 = commandLabel(page, "Label454", "Master for Fabric Trims", [this] { Label454Click(); });
+    Label454 = ui::commandLabel(page, "Label454", QStringLiteral("Master for Fabric Trims"), {}, [this] { Label454Click(); });
     Image29 = ui::named<QToolButton>(page, "Image29");
     Image29->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
     Image29->setToolTip(QStringLiteral("Освежи еден ред"));
@@ -218,13 +207,13 @@ void SupplyOrderPages::buildDeliveries(QWidget* page)
     MaskEdit3->setFixedWidth(90);
     Edit46 = ui::named<QLineEdit>(page, "Edit46", QStringLiteral("0"));
     Edit46->setFixedWidth(90);
-    Label314 = commandLabel(page, "Label314", "Количина", [this] { Label314Click(); });
+    Label314 = ui::commandLabel(page, "Label314", QStringLiteral("Количина"), {}, [this] { Label314Click(); });
     Button182 = namedButton(page, "Button182", "1", [this] { deliveryClick(1); });
     Button183 = namedButton(page, "Button183", "2", [this] { deliveryClick(2); });
     Button184 = namedButton(page, "Button184", "3", [this] { deliveryClick(3); });
     for (QPushButton* b : {Button182, Button183, Button184})
         b->setMaximumWidth(34);
-    Label331 = commandLabel(page, "Label331", "Спроведи Дата во сите редови", [this] { Label331Click(); });
+    Label331 = ui::commandLabel(page, "Label331", QStringLiteral("Спроведи Дата во сите редови"), {}, [this] { Label331Click(); });
     Button203 = namedButton(page, "Button203", "Распоред на испораки", [this] { Button203Click(); });
     DBGrid110 = ui::named<ui::DBGrid>(page, "DBGrid110");
     DBGrid110->setDataSource(&m_dm3.DQrn_nalit);

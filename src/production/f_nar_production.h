@@ -19,6 +19,7 @@
 
 #include "core/currency.h"
 #include "data/query.h"
+#include "ui/commandlabel.h"
 #include "ui/dbgrid.h"
 #include "ui/dbcontrols.h"
 
@@ -54,9 +55,9 @@ public:
     QWidget* pageNarachki2 = nullptr;   // "Нарачки 2"
 
     // ---- "Нарачки"
-    QPushButton* Label311;      // "Клиент:": the kinds list
+    ui::ClickLabel* Label311;      // "Клиент:": the kinds list
     ui::DBGrid* DBGrid117;      // kinds (DM3.Qrn_vid)
-    QPushButton* Label310;      // "План за производство": the plans list
+    ui::ClickLabel* Label310;      // "План за производство": the plans list
     ui::DBGrid* DBGrid118;      // plans of the kind (DM3.Qrn_planovi)
     ui::DBEdit* DBEdit69;       // the header's plan number
     ui::DBEdit* DBEdit70;       // the header's kind
@@ -68,7 +69,7 @@ public:
     QPushButton* Button202;     // "Брз преглед"
     QCheckBox* CheckBox58;      // "нарачка>0"
     QCheckBox* CheckBox59;      // "има добавувач"
-    QPushButton* Label454;      // "Master for Fabric Trims"
+    ui::ClickLabel* Label454;      // "Master for Fabric Trims"
     QToolButton* Image29;       // "Освежи еден ред"
     QCheckBox* CheckBox50;      // "Сокри кол1": the tab's "Сокри кол 1"
     QCheckBox* CheckBox55;      // "Сокри кол2": the tab's "Сокри кол 2"
@@ -96,11 +97,11 @@ public:
     // ---- "Нарачки 2"
     QLineEdit* MaskEdit3;       // "Дата испорака"
     QLineEdit* Edit46;          // "Количина"
-    QPushButton* Label314;      // "Количина": what is left for the third delivery
+    ui::ClickLabel* Label314;      // "Количина": what is left for the third delivery
     QPushButton* Button182;     // "1"
     QPushButton* Button183;     // "2"
     QPushButton* Button184;     // "3"
-    QPushButton* Label331;      // "Спроведи Дата во сите редови"
+    ui::ClickLabel* Label331;      // "Спроведи Дата во сите редови"
     QPushButton* Button203;     // "Распоред на испораки"
     ui::DBGrid* DBGrid110;      // the plan's orders using the line's item (DM3.Qrn_nalit)
 
