@@ -166,6 +166,18 @@ private:
     std::vector<int> m_inserted;
 };
 
+// An employee's line as the pay rows name them: the person and seniority.
+F1Line employeeLine(data::Dataset& d)
+{
+    F1Line line;
+    line.mbroj = data::text(d, "mbroj").trimmed();
+    line.ime = data::text(d, "ime");
+    line.prezime = data::text(d, "prezime");
+    line.godstaz = data::number(d, "godstaz");
+    line.messtaz = data::number(d, "messtaz");
+    return line;
+}
+
 } // namespace
 
 F1Outcome fillF1(F1Variant v, bool kindergarten, const QString& path, const QList<F1Cell>& heading, const F1Data& data)
@@ -386,12 +398,7 @@ F1Data F1Form::firstGeneration(F1Variant v, bool kindergarten)
         if (kind.isEmpty() || !kinds.contains(kind))
             return;
         auto a = [&](const char* f) { return data::amount(d, f); };
-        F1Line line;
-        line.mbroj = data::text(d, "mbroj").trimmed();
-        line.ime = data::text(d, "ime");
-        line.prezime = data::text(d, "prezime");
-        line.godstaz = data::number(d, "godstaz");
-        line.messtaz = data::number(d, "messtaz");
+        F1Line line = employeeLine(d);
         auto& m = line.amounts;
         const int g = kindergarten ? 1 : 0;
         // The hour kinds of B (one column to the right of C's); kind 8 that
@@ -491,12 +498,7 @@ F1Data F1Form::xmlEra()
         const QString kind = data::text(d, "kind").trimmed();
         if (kind.isEmpty() || !kinds.contains(kind))
             return;
-        F1Line line;
-        line.mbroj = data::text(d, "mbroj").trimmed();
-        line.ime = data::text(d, "ime");
-        line.prezime = data::text(d, "prezime");
-        line.godstaz = data::number(d, "godstaz");
-        line.messtaz = data::number(d, "messtaz");
+        F1Line line = employeeLine(d);
         auto& m = line.amounts;
         for (const auto& [cf1, casovi, bruto] : work.value(data::text(d, "vrska2"))) {
             if (cf1 < 10 || cf1 > 18)

@@ -75,10 +75,7 @@ SupplyOrderPages* SupplyOrderPages::of(sales::OffersTab& tab)
 
 void SupplyOrderPages::buildOrders(QWidget* page)
 {
-    auto* title = ui::named<QLabel>(page, "Label309", QStringLiteral("Нарачки на сировини"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = ui::namedTitle(page, "Label309", QStringLiteral("Нарачки на сировини"));
     Label311 = ui::commandLabel(page, "Label311", QStringLiteral("Клиент:"), {}, [this] { Label311Click(); });
     Label310 = ui::commandLabel(page, "Label310", QStringLiteral("План за производство"), {}, [this] { Label310Click(); });
     auto box = [&](ui::DBEdit*& e, const char* name, const char* field, int width) {
@@ -198,10 +195,7 @@ void SupplyOrderPages::buildOrders(QWidget* page)
 
 void SupplyOrderPages::buildDeliveries(QWidget* page)
 {
-    auto* title = ui::named<QLabel>(page, "Label313", QStringLiteral("Селектирај повеќе налози и спроведи за дата на испорака"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = ui::namedTitle(page, "Label313", QStringLiteral("Селектирај повеќе налози и спроведи за дата на испорака"));
     MaskEdit3 = ui::named<QLineEdit>(page, "MaskEdit3");
     MaskEdit3->setInputMask(QStringLiteral("99-99-9999;_"));
     MaskEdit3->setFixedWidth(90);

@@ -8,6 +8,7 @@
 #include "production/orderprints.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
+#include "ui/namedwidgets.h"
 #include "ui/layout.h"
 
 #include <QKeyEvent>
@@ -165,11 +166,7 @@ RnalFurniture::RnalFurniture(Context context, QWidget* parent) : QWidget(parent)
     };
 
     ui::Box page = ui::Box::vertical(this);
-    QLabel* naslov = named(new QLabel(QStringLiteral("Производство на мебел"), this), "LabelNaslov");
-    QFont f = naslov->font();
-    f.setBold(true);
-    naslov->setFont(f);
-    page.add(naslov);
+    page.add(ui::namedTitle(this, "LabelNaslov", QStringLiteral("Производство на мебел")));
     page.add(PageControl, 1);
     ui::Box::page(PageControl, TabNalog, QStringLiteral("Работен налог")).add(LabelNalog, 1);
     ui::Box oper = ui::Box::page(PageControl, TabOperacii, QStringLiteral("Операции"));

@@ -80,10 +80,7 @@ ProductionPages* ProductionPages::of(goods::Tf_vi& vi)
 
 void ProductionPages::buildReceipts(QWidget* page)
 {
-    auto* title = ui::named<QLabel>(page, "Label92", QStringLiteral("Производство N->1"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = ui::namedTitle(page, "Label92", QStringLiteral("Производство N->1"));
     Button11 = namedButton(page, "Button11", "Повлечи сировини од составници", [this] { Button11Click(); });
     Button11->setEnabled(false);
     Button177 = namedButton(page, "Button177", "1", [this] { Button177Click(); });
@@ -131,10 +128,7 @@ void ProductionPages::buildReceipts(QWidget* page)
 
 void ProductionPages::buildIssues(QWidget* page)
 {
-    auto* title = ui::named<QLabel>(page, "Label95", QStringLiteral("Производство 1->N"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    auto* title = ui::namedTitle(page, "Label95", QStringLiteral("Производство 1->N"));
     CheckBox66 = ui::named<QCheckBox>(page, "CheckBox66");
     ui::onClick(CheckBox66, [this] { CheckBox66Click(); });
     Button28 = namedButton(page, "Button28", "Предај готови производи по составници", [this] { Button28Click(); });

@@ -4,6 +4,7 @@
 
 #include "ui/form.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -20,6 +21,16 @@ W* named(QWidget* parent, const char* name, Args&&... args)
     W* w = new W(std::forward<Args>(args)..., parent);
     w->setObjectName(QString::fromLatin1(name));
     return w;
+}
+
+// A named label in bold: a page's title.
+inline QLabel* namedTitle(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = named<QLabel>(parent, name, text);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
 }
 
 // A named button with its caption that runs `click`.
