@@ -50,10 +50,10 @@ TDM4::TDM4() : money(data::Connection::main()) {}
 
 TDM5::TDM5(shell::Dm1Shell& shell, data::Query& parts) : statutory(data::Connection::main(), shell, parts) {}
 
-TDM6::TDM6(shell::Dm1Shell& shell)
+TDM6::TDM6(shell::Dm1Shell& shell, production::Dm3Production& production)
     : cards(data::Connection::main(), shell), retail(data::Connection::main(), shell, cards),
       books(data::Connection::main(), shell), money(data::Connection::main(), shell),
-      statutory(data::Connection::main(), shell)
+      statutory(data::Connection::main(), shell), textile(data::Connection::main(), &production.DQrn_nalog)
 {
 }
 

@@ -37,6 +37,7 @@
 #include "payrollreports/dm2_payrollreports.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
+#include "production/dm6_textile.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "sales/dm1_offers.h"
@@ -138,18 +139,20 @@ public:
     statutory::Dm5Statutory statutory;
 };
 
-// DM6: retail, the books, the loyalty cards and the advance income-tax
-// calculations. Its parts read DM1's session record.
+// DM6: retail, the books, the loyalty cards, the advance income-tax
+// calculations and the textile data of the work orders. Its parts read DM1's
+// session record; the textile part follows DM3's current work order.
 class TDM6 : public data::DataModule {
     Q_OBJECT
 public:
-    explicit TDM6(shell::Dm1Shell& shell);
+    TDM6(shell::Dm1Shell& shell, production::Dm3Production& production);
 
     goods::Dm6Cards cards;   // before retail, which reads the card lookups
     retail::Dm6Retail retail;
     books::Dm6Books books;
     money::Dm6Money money;   // the accounting-fee calculator
     statutory::Dm6Statutory statutory;   // the advance income-tax calculations
+    production::Dm6Textile textile;      // the work orders' textile header and designs, a plan's orders
 };
 
 // DM7: the activity log, as the session record stands; the interest-list

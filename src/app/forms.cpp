@@ -22,7 +22,8 @@ void createForms(ui::FormOwner& owner, const ModuleList& modules)
     }
     forms.add(40, DM2, "DM2", DM1->shell, DM1->clients);
     forms.add(60, DM3, "DM3", DM1->shell);
-    forms.add(62, DM6, "DM6", DM1->shell);
+    // DM6's textile part follows DM3's work order: made once DM3 is.
+    forms.add(62, [](ui::FormOwner& owner) { owner.create(DM6, "DM6", DM1->shell, DM3->production); });
     forms.add(66, DM5, "DM5", DM1->shell, DM1->goods.Qparts);
     forms.add(85, DM7, "DM7", DM1->shell);
     forms.add(88, DM4, "DM4");

@@ -1,8 +1,10 @@
 #include "production/trimsworkbook.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/items/pictures.h"
 #include "office/workbook_template.h"
+#include "production/dm6_textile.h"
 #include "production/rules.h"
 
 #include <QBuffer>
@@ -19,7 +21,6 @@ using data::Sql;
 namespace {
 
 constexpr int kFirstRow = 3;
-constexpr int kMaxSizes = 32;    // tex_dezeni holds kol1 .. kol32
 constexpr int kMaskBlock = 36;   // mask characters per design
 constexpr int kPictureHeight = 80;
 const QString kMaterials = QStringLiteral("MAI");
@@ -83,7 +84,7 @@ int piecesInDesign(const QString& vodezeni, int ndez, int nsize, int kol0, const
     if (vodezeni.isEmpty())
         return kol0;
     int pieces = 0;
-    const int n = std::min({nsize, kMaxSizes, int(sizes.size())});
+    const int n = std::min({nsize, Dm6Textile::kSizes, int(sizes.size())});
     for (int i = 1; i <= n; ++i) {
         const qsizetype at = qsizetype(ndez - 1) * kMaskBlock + i - 1;
         if (ndez >= 1 && sizes[i - 1] > 0 && at < vodezeni.size() && vodezeni[at] == u'1')
@@ -161,42 +162,30 @@ TrimsWorkbook::Result TrimsWorkbook::fill(const QString& dokbroj1, const QString
         return it != plan.constEnd() && it->kol_p1 > Currency() ? &it.value() : nullptr;
     };
 
+    Dm6Textile tex(c);
+    tex.openPlan(s, rn_vid, plan_broj);
     struct Order {
         QString corderno, orderno, opis1, model;
         QDate data_kraj;
     };
     QList<Order> orders;
-    {
-        auto rs = c.query(Sql("select corderno, orderno, opis1, model, data_kraj from rn_nalog"
-                              " where (knig=?) and (client=?) and (godina=?) and (rn_vid=?) and (plan_broj=?)"
-                              " order by norderno",
-                              {s.knig, s.client, s.godina, rn_vid, plan_broj}));
-        while (rs.next())
-            orders.append({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.value(4).toDate()});
-    }
-
+    data::eachRow(tex.Qtex_preg2, [&](data::Dataset& o) {
+        orders.append({data::text(o, "corderno"), data::text(o, "orderno"), data::text(o, "opis1"),
+                       data::text(o, "model"), data::F(o, "data_kraj")->asDate()});
+    });
     int r = kFirstRow;
     for (const Order& o : orders) {
         if (progress)
             progress(o.orderno);
-        const int nsize = c.scalar(Sql("select nsize from tex_nalog where corderno=? order by idtex_nalog limit 1",
-                                       {o.corderno}))
-                              .toInt();
+        tex.openOrder(o.corderno);
+        const int nsize = data::number(tex.Qtex_nalog, "nsize");
         QList<DesignRow> designs;
-        {
-            QString cols = QStringLiteral("ndez, kol0");
-            for (int i = 1; i <= kMaxSizes; ++i)
-                cols += QStringLiteral(", kol") + QString::number(i);
-            auto rs = c.query(Sql(QStringLiteral("select ") + cols
-                                      + QStringLiteral(" from tex_dezeni where corderno=? order by ndez, idtex_dezeni"),
-                                  {o.corderno}));
-            while (rs.next()) {
-                DesignRow d{rs.value(0).toInt(), rs.value(1).toInt(), {}};
-                for (int i = 0; i < kMaxSizes; ++i)
-                    d.sizes.append(rs.value(2 + i).toInt());
-                designs.append(d);
-            }
-        }
+        data::eachRow(tex.Qtex_dez2, [&](data::Dataset& d) {
+            DesignRow row{data::number(d, "ndez"), data::number(d, "kol0"), {}};
+            for (int i = 1; i <= Dm6Textile::kSizes; ++i)
+                row.sizes.append(d.fieldByName(QStringLiteral("kol") + QString::number(i))->asInteger());
+            designs.append(row);
+        });
         QList<Material> materials;
         {
             auto rs = c.query(Sql("select itemno2, kol1, rezerva, cel, osnoven, contrast, sbf, vodezeni from rn_sostav"

@@ -3,11 +3,13 @@
 // number box, a plan of orders with their lines and coverage, and the
 // coverage print.
 
+#include "data/fields.h"
 #include "goods/goods_fixture.h"
 #include "goods/items/dm1_items.h"
 #include "production/orderdesk.h"
 #include "production/orderprints.h"
 #include "production/dm3_production.h"
+#include "production/dm6_textile.h"
 #include "production/f_lon.h"
 #include "production/f_rnal.h"
 #include "production/f_rnal_furniture.h"
@@ -483,6 +485,46 @@ TEST_F(RnalWindowTest, FurniturePageReadsCodesIntoTheLogAndTheAnalysis)
     page.EditBaraj->setText(QStringLiteral("nema-takov"));
     QTest::keyClick(page.EditBaraj, Qt::Key_Return);
     form.close();
+}
+
+// The textile part follows the current work order: its header and designs
+// are the order's, read again when another order becomes current; a plan's
+// orders come in their number order.
+TEST_F(RnalWindowTest, TextileDataFollowsTheCurrentOrder)
+{
+    db().exec("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, plan_broj) values"
+              " (1,1,2025,'S',2,'2-25S','1#1#2025#2-25S',7), (1,1,2025,'S',1,'1-25S','1#1#2025#1-25S',7),"
+              " (1,1,2025,'S',3,'3-25S','1#1#2025#3-25S',8)",
+              {});
+    db().exec("insert into tex_nalog (corderno, nsize) values ('1#1#2025#1-25S',4), ('1#1#2025#2-25S',2)", {});
+    db().exec("insert into tex_dezeni (corderno, ndez, kol0, kol1) values ('1#1#2025#1-25S',2,5,5),"
+              " ('1#1#2025#1-25S',1,9,4), ('1#1#2025#2-25S',1,3,3)",
+              {});
+    Dm6Textile tex(db(), &dm3.DQrn_nalog);
+    dm3.openOrder(QStringLiteral("1#1#2025#1-25S"));
+    auto designs = [](data::Dataset& ds) {
+        QStringList out;
+        data::eachRow(ds, [&](data::Dataset& d) { out << data::text(d, "ndez") + u':' + data::text(d, "kol0"); });
+        return out.join(u' ');
+    };
+    EXPECT_EQ(data::number(tex.Qtex_nalog, "nsize"), 4);
+    EXPECT_EQ(designs(tex.Qtex_dezeni), QStringLiteral("1:9 2:5"));
+    EXPECT_EQ(designs(tex.Qtex_dez2), QStringLiteral("1:9 2:5"));
+
+    dm3.openOrder(QStringLiteral("1#1#2025#2-25S"));
+    EXPECT_EQ(data::number(tex.Qtex_nalog, "nsize"), 2);
+    EXPECT_EQ(designs(tex.Qtex_dezeni), QStringLiteral("1:3"));
+    EXPECT_EQ(designs(tex.Qtex_dez2), QStringLiteral("1:3"));
+
+    dm3.Qrn_nalog.close();
+    EXPECT_FALSE(tex.Qtex_dezeni.isActive());
+
+    tex.openPlan(shell.activation.current(), QStringLiteral("S"), 7);
+    QStringList orders;
+    data::eachRow(tex.Qtex_preg2, [&](data::Dataset& d) { orders << data::text(d, "orderno"); });
+    EXPECT_EQ(orders, (QStringList{"1-25S", "2-25S"}));
+    for (data::Query* q : {&tex.Qtex_nalog, &tex.Qtex_dezeni, &tex.Qtex_dez2, &tex.Qtex_preg2})
+        q->close();
 }
 
 } // namespace
