@@ -190,10 +190,11 @@ KindView retailBillView(int imaopis)
     return v;
 }
 
-KindView ordersView(const QString& k, bool hideKol1, bool hideKol2)
+KindView ordersView(const QString& k, bool hideKol1, bool hideKol2, int servicePage)
 {
     KindView v;
-    page(v, 11, k == QLatin1String("srvs"), true);
+    if (servicePage >= 0)
+        page(v, servicePage, k == QLatin1String("srvs"), true);
     const bool priced = occursWithin(k, "prof#pon#rez#pork#poen#prinv#poren#pord#tend#srvs");
     const bool workOrderKind = occursWithin(k, "poren#pord#plpor");
     const bool plan = k == QLatin1String("plpor");

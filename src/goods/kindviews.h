@@ -63,8 +63,9 @@ KindView incomingView(const KindViewInputs& in);
 KindView outgoingView(const KindViewInputs& in);
 // Retail bills (DBGrid30): the line text column with the header's imaopis.
 KindView retailBillView(int imaopis);
-// Orders and offers (DBGrid64, PageControl6); the two "Сокри кол" boxes.
-KindView ordersView(const QString& dok, bool hideKol1, bool hideKol2);
+// Orders and offers (DBGrid64, PageControl6); the two "Сокри кол" boxes;
+// `servicePage`: the index of the sub-tab "Сервис" on the tab.
+KindView ordersView(const QString& dok, bool hideKol1, bool hideKol2, int servicePage);
 // Direct financial entries (DBGrid47) of a kind of class `vid`.
 KindView financialEntryView(int vid);
 

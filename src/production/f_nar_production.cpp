@@ -92,7 +92,6 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     DBGrid117->setDataSource(&m_dm3.DQrn_vid);
     DBGrid117->addColumns({{QStringLiteral("rn_vid"), QStringLiteral("Вид"), 45},
                            {QStringLiteral("opis_vid"), QStringLiteral("Група на работни налози"), 200}});
-    DBGrid117->setFixedHeight(170);
     DBGrid117->onCellClick = [this](int) { DBGrid117CellClick(); };
     DBGrid117->onTitleClick = [this](int) {
         DBGrid117->hide();
@@ -102,7 +101,6 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     DBGrid118 = ui::named<ui::DBGrid>(page, "DBGrid118");
     DBGrid118->setDataSource(&m_dm3.DQrn_planovi);
     DBGrid118->addColumns({{QStringLiteral("plan_broj"), QStringLiteral("План"), 80}});
-    DBGrid118->setFixedHeight(118);
     DBGrid118->onCellClick = [this](int) { DBGrid118CellClick(); };
     DBGrid118->onTitleClick = [this](int) {
         DBGrid118->hide();
@@ -143,7 +141,6 @@ void SupplyOrderPages::buildOrders(QWidget* page)
                            {QStringLiteral("vkup3"), QStringLiteral("Износ"), 90, true, QStringLiteral("#,##0.00")},
                            {QStringLiteral("fl4"), QStringLiteral("Ok"), 30},
                            {QStringLiteral("fl5"), QStringLiteral("fin"), 30}});
-    DBGrid111->setFixedHeight(174);
     DBGrid111->onDblClick = [this] { DBGrid111DblClick(); };
     DBGrid111->onTitleClick = [this](int) { DBGrid111->hide(); };
     DBGrid111->setImageList({QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton),
@@ -157,15 +154,15 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     };
     DBGrid111->hide();
 
+    // The tab is low: the commands stand in columns, and the lists open
+    // beside them, at the page's full height.
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
-    grid->addWidget(title, 0, 0, 1, 4);
+    grid->addWidget(title, 0, 0, 1, 2);
     grid->addWidget(Label311, 1, 0);
     grid->addWidget(DBEdit70, 1, 1);
     grid->addWidget(Label310, 2, 0);
     grid->addWidget(DBEdit69, 2, 1);
-    grid->addWidget(DBGrid117, 3, 0, 1, 2);
-    grid->addWidget(DBGrid118, 4, 0, 1, 2);
     auto* actions = new QVBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{Button180, Button181, Button186})
         actions->addWidget(w);
@@ -175,22 +172,27 @@ void SupplyOrderPages::buildOrders(QWidget* page)
     list->addStretch(1);
     actions->addLayout(list);
     actions->addStretch(1);
-    grid->addLayout(actions, 1, 2, 4, 1);
+    grid->addLayout(actions, 0, 2, 4, 1);
     auto* prints = new QVBoxLayout;
-    prints->addWidget(Button202);
-    prints->addWidget(CheckBox58);
-    prints->addWidget(CheckBox59);
-    prints->addSpacing(12);
-    prints->addWidget(CheckBox50);
-    prints->addWidget(CheckBox55);
-    prints->addWidget(DBCheckBox30);
-    prints->addSpacing(12);
-    prints->addWidget(Label454);
+    for (QWidget* w : std::initializer_list<QWidget*>{Button202, CheckBox58, CheckBox59, Label454})
+        prints->addWidget(w);
     prints->addStretch(1);
-    grid->addLayout(prints, 1, 3, 4, 1);
-    grid->addWidget(DBGrid111, 5, 0, 1, 4);
-    grid->setRowStretch(6, 1);
-    grid->setColumnStretch(4, 1);
+    grid->addLayout(prints, 0, 3, 4, 1);
+    auto* view = new QVBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox50, CheckBox55, DBCheckBox30})
+        view->addWidget(w);
+    view->addStretch(1);
+    grid->addLayout(view, 0, 4, 4, 1);
+    for (ui::DBGrid* g : {DBGrid117, DBGrid118, DBGrid111})
+        g->setMinimumHeight(0);
+    DBGrid117->setFixedWidth(280);
+    DBGrid118->setFixedWidth(110);
+    DBGrid111->setFixedWidth(460);
+    grid->addWidget(DBGrid117, 0, 5, 4, 1);
+    grid->addWidget(DBGrid118, 0, 6, 4, 1);
+    grid->addWidget(DBGrid111, 0, 7, 4, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(8, 1);
 }
 
 void SupplyOrderPages::buildDeliveries(QWidget* page)
@@ -236,9 +238,12 @@ void SupplyOrderPages::buildDeliveries(QWidget* page)
     grid->addLayout(numbers, 1, 2, 1, 3);
     grid->addWidget(Label331, 2, 2, 1, 2);
     grid->addWidget(Button203, 2, 4);
-    grid->addWidget(DBGrid110, 3, 0, 1, 6);
+    // The orders stand beside the commands: the tab is low.
+    DBGrid110->setMinimumHeight(0);
+    DBGrid110->setFixedWidth(620);
+    grid->addWidget(DBGrid110, 0, 6, 4, 1);
     grid->setRowStretch(3, 1);
-    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(7, 1);
 }
 
 // ------------------------------------------------------------------ helpers
@@ -474,6 +479,7 @@ void SupplyOrderPages::deliveryClick(int which)
         SupplyOrders(m_goods.connection(), m_goods.writer()).recordDelivery(line, which, *kol, date);
         reopenDocument();
         m_offers.Qprof2.locate(QStringLiteral("iddok2"), line);
+        osvezi_Qrn_nalit();   // the line's orders stay listed for its next delivery
     }
     m_tab.DBGrid64->setFocus();
 }

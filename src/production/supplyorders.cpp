@@ -7,6 +7,7 @@
 #include "goods/documents.h"
 #include "goods/guards.h"
 #include "goods/numbering.h"
+#include "sales/offerlines.h"
 #include "sales/offerwrites.h"
 
 #include <QDateTime>
@@ -59,6 +60,7 @@ struct PlanLine {
     int nb2 = 0;
     QString itemno, opis, model1;
     Currency kol_por, cena01;
+    Currency ddvp;   // the item's VAT rate
     Currency kol_p[3];
     QVariant data_p[3];
 };
@@ -140,9 +142,12 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
             QList<int> suppliers;
             QHash<int, QList<PlanLine>> bySupplier;
             {
-                auto rs = c.query(Sql("select nb2, itemno, opis, model1, kol_por, cena01, kol_p1, kol_p2, kol_p3,"
-                                      " data_p1, data_p2, data_p3 from dok2 where (dokbroj1=?) and (kol_por>0)"
-                                      " order by nb2, itemno, opis, iddok2",
+                auto rs = c.query(Sql("select l.nb2, l.itemno, l.opis, l.model1, l.kol_por, l.cena01, l.kol_p1, l.kol_p2,"
+                                      " l.kol_p3, l.data_p1, l.data_p2, l.data_p3, t.ddvp from dok2 l"
+                                      " left join parts i on (i.citemno=l.citemno)"
+                                      " left join ddvtarifi t on (t.ddvt=i.ddvt)"
+                                      " where (l.dokbroj1=?) and (l.kol_por>0)"
+                                      " order by l.nb2, l.itemno, l.opis, l.iddok2",
                                       {p.dokbroj1}));
                 while (rs.next()) {
                     PlanLine l;
@@ -156,6 +161,7 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
                         l.kol_p[i] = rs.amount(6 + i);
                         l.data_p[i] = rs.value(9 + i);
                     }
+                    l.ddvp = rs.amount(12);
                     if (!bySupplier.contains(l.nb2))
                         suppliers.append(l.nb2);
                     bySupplier[l.nb2].append(l);
@@ -202,12 +208,27 @@ SupplyOrders::Generated SupplyOrders::generateOrders(const QString& planDokbroj1
                 const QString orderMag = c.scalar(Sql("select mag from dok1 where dokbroj1=?", {order})).toString();
                 std::vector<std::pair<qint64, goods::Columns>> updates;
                 std::vector<goods::Columns> appended;
+                // The order's lines are priced as the offers tab saves a line
+                // whose net price was typed: the new header has no discount.
+                sales::IssuePriceContext priced;
+                priced.dok = dok;
                 for (const PlanLine& l : bySupplier.value(firma)) {
+                    sales::IssuePrices pr;
+                    pr.kol0 = l.kol_por;
+                    pr.cena01 = l.cena01;
+                    pr.ddvp = sales::isForeignOfferKind(dok) ? Currency() : l.ddvp;
+                    sales::applyOfferNetPrice(pr, priced);
+                    const sales::OfferLineSaved saved = sales::saveOfferLine(pr, priced);
                     goods::Columns v = {{"kol0", amount(l.kol_por)},   {"kol_por", amount(l.kol_por)},
                                         {"kol_p1", amount(l.kol_p[0])}, {"kol_p2", amount(l.kol_p[1])},
                                         {"kol_p3", amount(l.kol_p[2])}, {"data_p1", l.data_p[0]},
                                         {"data_p2", l.data_p[1]},       {"data_p3", l.data_p[2]},
-                                        {"cena01", amount(l.cena01)},   {"iznos01", amount(l.kol_por * l.cena01)}};
+                                        {"cena01", amount(l.cena01)},   {"iznos01", amount(l.kol_por * l.cena01)},
+                                        {"ddvp", amount(pr.ddvp)},      {"cena02", amount(pr.cena02)},
+                                        {"iznos02", amount(pr.iznos02)}, {"cena1", amount(saved.cena1)},
+                                        {"iznos1", amount(saved.iznos1)}, {"cena2", amount(saved.cena2)},
+                                        {"iznos2", amount(saved.iznos2)}, {"izn_ddv", amount(saved.izn_ddv)},
+                                        {"izn_rab", amount(saved.izn_rab)}};
                     const QString k = lineKey(l.itemno, l.opis);
                     if (existing.contains(k)) {
                         updates.push_back({existing.value(k), v});

@@ -208,7 +208,7 @@ void OffersTab::vidlivost6()
 {
     const QString dok = text(m_offers.Qdok_prof, "dok");
     goods::applyKindView(m_vi.t_komercija, QStringLiteral("DBGrid64"), QStringLiteral("PageControl6"),
-                         goods::ordersView(dok, CheckBox106->isChecked(), CheckBox107->isChecked()));
+                         goods::ordersView(dok, CheckBox106->isChecked(), CheckBox107->isChecked(), kSubService));
     Button94->setVisible(dok == u"pork");
 }
 

@@ -150,20 +150,20 @@ TEST(KindViews, OutgoingSubTabsAndPartCodes)
 
 TEST(KindViews, OrdersRetailAndFinancialEntries)
 {
-    KindView v = ordersView(QStringLiteral("poen"), false, false);
+    KindView v = ordersView(QStringLiteral("poen"), false, false, 11);
     EXPECT_EQ(v.currentPage, 2);
     EXPECT_EQ(v.titles[8], QStringLiteral("Цена девизи"));
     EXPECT_FALSE(shown(v, 6));
     EXPECT_TRUE(shown(v, 8));
-    v = ordersView(QStringLiteral("srvs"), false, false);
+    v = ordersView(QStringLiteral("srvs"), false, false, 11);
     EXPECT_EQ(v.currentPage, 11);
     EXPECT_FALSE(shown(v, 6));
     EXPECT_TRUE(shown(v, 12));
-    v = ordersView(QStringLiteral("pord"), true, false);
+    v = ordersView(QStringLiteral("pord"), true, false, 11);
     EXPECT_FALSE(shown(v, 3)) << "Сокри кол1";
     EXPECT_TRUE(shown(v, 14));
     EXPECT_TRUE(shown(v, 4));
-    EXPECT_EQ(ordersView(QStringLiteral("tend"), false, false).captions.at(QStringLiteral("Label237")),
+    EXPECT_EQ(ordersView(QStringLiteral("tend"), false, false, 11).captions.at(QStringLiteral("Label237")),
               QStringLiteral("Тендер бр."));
 
     EXPECT_TRUE(shown(retailBillView(1), 2));
