@@ -309,11 +309,8 @@ CREATE TABLE dok2 (
   PRIMARY KEY (iddok2),
   KEY dok2_doc (dokbroj1, iddok2),
   KEY dok2_item (citemno),
-  -- the stock and warehouse price of an item: its lines, then their
-  -- headers; the quantities and values ride on the key, so those sums never
-  -- read the line rows
-  KEY dok2_stock (itemno, dokbroj1, kol_vl, kol_iz, dolguva_m1, pobaruva_m1, kol_vl2, kol_iz2, dolguva_m2,
-                  pobaruva_m2)
+  -- the stock of an item: its lines, then their headers
+  KEY dok2_stock (itemno, dokbroj1)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE parts (

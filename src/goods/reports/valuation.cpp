@@ -159,9 +159,9 @@ QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data
             toSum.append(d);
     }
 
-    // Each pair's lines from the item's key alone (dok2_stock carries the
-    // quantities and values the sums read) and their headers from the header
-    // key; each line adds its own half and its transfer-in half, as the two
+    // Each pair's lines through the item's key and their headers through the
+    // header key; only the lines whose header counts for the pair are read in
+    // full, and each adds its own half and its transfer-in half, as the two
     // halves of nab_cena's union do. The join order is written out: left to
     // itself the server reads every line of the table.
     const QString own = ownMovement("p.mag");
@@ -176,8 +176,8 @@ QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data
                          + summed("l.kol_vl", "l.kol_vl2") + u',' + summed("l.dolguva_m1", "l.dolguva_m2")
                          + QStringLiteral(" from (");
     const QString tail = QStringLiteral(
-        ") p straight_join dok2 l on (l.itemno=p.itemno) straight_join dok1 h on (h.dokbroj1=l.dokbroj1)"
-        " straight_join dok k on (k.dok=h.dok)"
+        ") p straight_join dok2 li on (li.itemno=p.itemno) straight_join dok1 h on (h.dokbroj1=li.dokbroj1)"
+        " straight_join dok k on (k.dok=h.dok) straight_join dok2 l on (l.iddok2=li.iddok2)"
         " where (h.kcg=:kcg) and (h.data<=:data) and (((h.mag=p.mag) and (k.vid in (1,2)) and (h.dokbroj1<>:dokbroj1))"
         " or ((h.mag2=p.mag) and (k.vid=2)))"
         " group by p.mag, p.itemno");
