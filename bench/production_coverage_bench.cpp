@@ -6,10 +6,18 @@
 // lines that have no price at the warehouse price; later ones keep them.
 // KOVRA_BENCH_REUSE=1 keeps the database an earlier run seeded and takes the
 // order lines' prices off again, so that the first refresh is measured anew.
+// With [entered] > 0 it then writes that many receipt lines into the
+// client-year through the goods writer, 20 a document, each document's lines
+// in one unit (the upkeep of dok2's keys on a table of this size), and takes
+// them out again.
 //
-//   KOVRA_BENCH_PORT=<loopback port> production_coverage_bench [lines] [runs]
+//   KOVRA_BENCH_PORT=<loopback port> production_coverage_bench [lines] [runs] [entered]
+//
+// [runs] -1 leaves the refreshes out (the line entry alone).
 
 #include "bench_server.h"
+#include "goods/documents.h"
+#include "goods/guards.h"
 #include "production/ordermaterials.h"
 
 #include <QElapsedTimer>
@@ -86,12 +94,48 @@ void seed(data::Connection& c, int total)
     ml.finish();
 }
 
+// `count` receipt lines written through goods::Documents, 20 a document (the
+// headers by SQL beforehand, numbered from 1,000,000 on), then removed; the
+// milliseconds the lines took.
+double enterLines(data::Connection& c, const data::Session& s, int count)
+{
+    const int documents = (count + 19) / 20;
+    auto key = [](int doc) { return Kcg + u'#' + mag(doc) + QStringLiteral("#prd#") + QString::number(doc); };
+    bench::BatchInsert heads(c, "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data) VALUES ");
+    for (int d = 0; d < documents; ++d)
+        heads.add(data::Sql("(1,1,2025,?,?,'prd',?,?,?)",
+                            {Kcg, mag(1000000 + d), 1000000 + d, key(1000000 + d), QDate(2025, 1, 1).addDays(d % 360)}));
+    heads.finish();
+    QElapsedTimer t;
+    t.start();
+    int done = 0;
+    for (int d = 0; d < documents; ++d) {
+        const QString dokbroj1 = key(1000000 + d);
+        std::vector<goods::Columns> rows;
+        for (int l = 0; l < 20 && done < count; ++l, ++done) {
+            const int q = 1 + done % 7;
+            rows.push_back({{"knig", 1},         {"client", 1},           {"godina", 2025},
+                            {"mag", mag(1000000 + d)}, {"dok", QStringLiteral("prd")},     {"dokbroj1", dokbroj1},
+                            {"itemno", item(d * 20 + l * 7)}, {"citemno", QStringLiteral("1#1#") + item(d * 20 + l * 7)},
+                            {"kol0", q},         {"kol_vl", q},           {"cena01", 12},
+                            {"dolguva_m1", 12 * q}});
+        }
+        goods::Documents(c, goods::documentRule(s, goods::GuardedTab::Incoming, dokbroj1, false)).addLines(rows);
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    c.exec(data::Sql("delete l from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) where (h.kcg=?) and (h.broj>=1000000)",
+                     {Kcg}));
+    c.exec(data::Sql("delete from dok1 where (kcg=?) and (broj>=1000000)", {Kcg}));
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int total = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int entered = argc > 3 ? std::atoi(argv[3]) : 0;
     const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
     auto conn = bench::schemaDatabase(QStringLiteral("kovra_production_coverage_bench"), reuse);
     if (!conn)
@@ -120,7 +164,13 @@ int main(int argc, char** argv)
         if (r > 0)
             times.push_back(ms);
     }
-    std::printf("median refresh of %d lines over %d document lines: %.0f ms (load %s)\n", OrderLines, total,
-                bench::median(times), qPrintable(bench::loadAverage()));
+    if (runs >= 0)
+        std::printf("median refresh of %d lines over %d document lines: %.0f ms (load %s)\n", OrderLines, total,
+                    bench::median(times), qPrintable(bench::loadAverage()));
+    if (entered > 0) {
+        const double ms = enterLines(c, s, entered);
+        std::printf("%d receipt lines through the goods writer, 20 a document: %.1f s, %.0f lines/s (load %s)\n", entered,
+                    ms / 1000, entered / (ms / 1000), qPrintable(bench::loadAverage()));
+    }
     return 0;
 }
