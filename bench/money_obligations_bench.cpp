@@ -103,15 +103,17 @@ int main(int argc, char** argv)
     r.month = 4;
     r.year = 2025;
     r.ovl = QStringLiteral("0");
-    // Each partner's turn, from one status text to the next: whether a slow
-    // run is slow throughout or waits now and then (a timer, a flush).
+    // Each partner's turn, from its status text to the next partner's (the
+    // last one, which ends with the run's closing reads, is left out):
+    // whether a slow run is slow throughout or waits now and then.
     std::vector<double> turns;
     QElapsedTimer turn;
     runs.progress = [&](const QString& text) {
+        if (text.isEmpty())
+            return;
         if (turn.isValid())
             turns.push_back(double(turn.nsecsElapsed()) / 1e6);
-        if (!text.isEmpty())
-            turn.start();
+        turn.start();
     };
     const QString load = bench::loadAverage();
     const std::map<QString, qint64> before = serverCounters(c);
