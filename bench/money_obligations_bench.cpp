@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -102,6 +103,18 @@ int main(int argc, char** argv)
     r.month = 4;
     r.year = 2025;
     r.ovl = QStringLiteral("0");
+    // Each partner's turn, from its status text to the next partner's (the
+    // last one, which ends with the run's closing reads, is left out):
+    // whether a slow run is slow throughout or waits now and then.
+    std::vector<double> turns;
+    QElapsedTimer turn;
+    runs.progress = [&](const QString& text) {
+        if (text.isEmpty())
+            return;
+        if (turn.isValid())
+            turns.push_back(double(turn.nsecsElapsed()) / 1e6);
+        turn.start();
+    };
     const QString load = bench::loadAverage();
     const std::map<QString, qint64> before = serverCounters(c);
     const double cpu0 = bench::cpuMs();
@@ -119,6 +132,13 @@ int main(int argc, char** argv)
     for (const auto& [name, n] : after)
         std::printf(" %s %.1f", qPrintable(name), double(n - before.at(name)) / std::max(res.partners, 1));
     std::printf("\n");
+    if (!turns.empty()) {
+        std::sort(turns.begin(), turns.end());
+        auto at = [&](double q) { return turns[std::min(turns.size() - 1, size_t(q * double(turns.size())))]; };
+        std::printf("per partner ms: min %.2f median %.2f p90 %.2f p99 %.2f max %.2f; over 20 ms: %lld\n", turns.front(),
+                    bench::median(turns), at(0.9), at(0.99), turns.back(),
+                    qlonglong(std::count_if(turns.begin(), turns.end(), [](double t) { return t > 20; })));
+    }
     if (res.stopped)
         std::printf("stopped: %s\n", qPrintable(res.error));
     return docs == partners && lines == 2 * partners ? 0 : 1;

@@ -23,6 +23,10 @@ struct Dm1Sales::RunReads {
     QHash<QString, QString> kindDescriptions;   // dok_opis, by kind
     QHash<QString, PartnerRow> partners;        // by cfirma
     qint64 lastIssue = 0;                       // the series' last new issue (broj)
+    // While billInvoice's transaction makes an invoice: the header's partner
+    // and invoice number wait in the header for its one write, with the
+    // totals, in that transaction.
+    bool oneHeaderWrite = false;
     // readLastSales: the last selling price by partner and item, for the
     // partners in salesRead
     QHash<std::pair<int, QString>, core::Currency> lastSold;

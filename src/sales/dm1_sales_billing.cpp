@@ -13,6 +13,8 @@
 #include "sales/billingrun.h"
 #include "shell/dm1shell.h"
 
+#include <QScopeGuard>
+
 namespace kovra::sales {
 
 using data::F;
@@ -104,6 +106,15 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
             // its header is made, given its partner and numbered, only once
             // before its lines go in.
             lines.close();
+            // Inside a run the header is written once, after its lines are
+            // entered: partner, invoice number and totals in one update.
+            const bool held = m_run != nullptr;
+            if (held)
+                m_run->oneHeaderWrite = true;
+            const auto release = qScopeGuard([&] {
+                if (held)
+                    m_run->oneHeaderWrite = false;
+            });
             // A new issue as "Нов" makes one with "Може нов" ticked, inside
             // the billing transaction; the kinds' counts are left to the
             // caller to read again once after its series of invoices.
@@ -118,7 +129,8 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
             h.post();
             if (h.lastOperationAborted())
                 throw BillingAborted();
-            Qizapdate();
+            if (!held)
+                Qizapdate();
             if (F(h, "nfakt")->asLargeInt() == 0 && nextInvoice() == 0)
                 throw BillingAborted();
             if (!lines.isActive())
@@ -141,8 +153,10 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                 if (lines.lastOperationAborted())
                     throw BillingAborted();
             }
-            applyIssueLines();
+            // The header before its lines: their write reads it under its
+            // lock as it will be stored.
             Qizapdate();
+            applyIssueLines();
             out.broj = F(h, "broj")->asLargeInt();
             out.nfakt = F(h, "nfakt")->asLargeInt();
             out.faktura = text(h, "faktura");

@@ -7,6 +7,7 @@
 #include "core/formats.h"
 #include "data/fields.h"
 #include "data/sql.h"
+#include "sales/billingrun.h"
 #include "sales/issuenumbers.h"
 #include "shell/dm1shell.h"
 
@@ -27,7 +28,11 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
     Query& h = m_goods.Qizlez1;
     if (!hasRows(h) || F(h, field)->asLargeInt() != 0)
         return 0;
-    Qizapdate();
+    // A billed invoice writes its header once, with the number, inside the
+    // transaction that claims it (billInvoice).
+    const bool held = m_run && m_run->oneHeaderWrite;
+    if (!held)
+        Qizapdate();
     // The header's edit guard decides whether the document takes a number.
     if (!startEdit(h))
         return 0;
@@ -52,7 +57,8 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
             startEdit(h);
             F(h, field)->setAsLargeInt(number);
             h.post();
-            h.applyUpdates();
+            if (!held)
+                h.applyUpdates();
         });
     } catch (...) {
         if (editing(h))

@@ -298,6 +298,46 @@ TEST_F(ObligationRunTest, AFailureAtTheSecondPartnerKeepsTheFirstAndNothingOfIt)
     EXPECT_EQ(count("select mesec from obvrski where firma=56"), 4);
 }
 
+// The header's one write (partner, number and totals) and the lines' write
+// fail for the second partner: its invoice goes as a whole, the first stays.
+TEST_F(ObligationRunTest, AFailedHeaderOrLineWriteLeavesNothingOfThatPartner)
+{
+    struct Case {
+        const char* trigger;
+        const char* drop;
+    };
+    const Case cases[] = {
+        {"create trigger dok1_fail before update on dok1 for each row "
+         "begin if new.firma = 57 then signal sqlstate '45000' set message_text = 'stop'; end if; end",
+         "drop trigger dok1_fail"},
+        {"create trigger dok2_fail before insert on dok2 for each row "
+         "begin if (select firma from dok1 where dokbroj1 = new.dokbroj1) = 57 then "
+         "signal sqlstate '45000' set message_text = 'stop'; end if; end",
+         "drop trigger dok2_fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        db().exec(QStringLiteral("delete from dok2"));
+        db().exec(QStringLiteral("delete from dok1 where dok='isk'"));
+        db().exec(QStringLiteral("delete from obvrski"));
+        add(56, 2025, 2, "100");
+        add(57, 2025, 2, "100");
+        add(57, 2025, 2, "50", "0", 1, QStringLiteral("2"));
+        const QStringList before = rows(QStringLiteral("select * from obvrski where firma=57"));
+        db().exec(QString::fromLatin1(c.trigger));
+        const RunResult r = [&] {
+            const auto drop = qScopeGuard([&] { db().exec(QString::fromLatin1(c.drop)); });
+            return invoiceRun(4, 2025);
+        }();
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.partners, 1);
+        EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and firma=56 and nfakt>0 and dolguva_f=236"), 1);
+        EXPECT_EQ(documents(), 1);
+        EXPECT_EQ(lines(), 1);
+        EXPECT_EQ(rows(QStringLiteral("select * from obvrski where firma=57")), before);
+    }
+}
+
 TEST_F(ObligationRunTest, CashRunWritesAnEntryPerMonthAndUndoChangesNothing)
 {
     add(56, 2025, 1, "700", "0", 1, QStringLiteral("1"), {}, 1);

@@ -572,6 +572,20 @@ TEST(WriteGuardTable, Sales)
                                         core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
                    d.sales.billInvoice(inv, {});
                }),
+        // In a series the header's partner, number and totals wait for one
+        // write inside the invoice's transaction.
+        onDesk("sales: an invoice billed in a series (billInvoice under a BillingRun)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
+               [](IssueDesk& d, WriteCase&) {
+                   sales::Dm1Sales::BillingRun run(d.sales);
+                   sales::Dm1Sales::BilledInvoice inv;
+                   inv.broj = 2;
+                   inv.data = QDate(2024, 6, 10);
+                   inv.firma = 15;
+                   inv.lines.push_back({QStringLiteral("A1"), QStringLiteral("за месец 6-24"),
+                                        core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
+                   d.sales.billInvoice(inv, {});
+               }),
         onDesk("sales: a sale of an outside point of sale invoiced (bookSaleInvoice)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
                [](IssueDesk& d, WriteCase&) {
