@@ -66,6 +66,7 @@ struct KipoGroup {
     core::Currency openD, openP;   // opening lines
     core::Currency moveD, moveP;   // movement lines
     core::Currency oldD, oldP;     // lines up to the quarter's end due on or before oldBefore()
+    friend bool operator==(const KipoGroup&, const KipoGroup&) = default;
 };
 // The client-year's accounts are read in spans of about this many lines,
 // at most KipoReads of them at once, each on a connection of its own.
