@@ -191,7 +191,8 @@ std::vector<QString> accountCuts(data::Connection& c, const data::Session& s, qi
 
 } // namespace
 
-std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q, qint64 linesPerRead)
+std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q,
+                                      qint64 linesPerRead)
 {
     std::vector<KipoGroup> groups;
     const std::vector<QString> cuts = accountCuts(c, s, linesPerRead);
@@ -206,12 +207,15 @@ std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& 
     // the groups come in the one statement's order.
     data::ReadAhead reads(c.params(), int(cuts.size()) + 1);
     for (size_t i = 0; i <= cuts.size(); ++i) {
-        data::Sql span(i == 0 ? " and (konto<:hi)" : i == cuts.size() ? " and (konto>=:lo)" : " and (konto>=:lo) and (konto<:hi)");
+        data::Sql span(i == 0             ? " and (konto<:hi)"
+                       : i == cuts.size() ? " and (konto>=:lo)"
+                                          : " and (konto>=:lo) and (konto<:hi)");
         if (i > 0)
             span.bind("lo", cuts[i - 1]);
         if (i < cuts.size())
             span.bind("hi", cuts[i]);
-        reads.add(groupsStatement(s, q, &span), [](const data::ResultSet& rs, data::RecordBlock& out) { encodeGroup(groupOf(rs), out); });
+        reads.add(groupsStatement(s, q, &span),
+                  [](const data::ResultSet& rs, data::RecordBlock& out) { encodeGroup(groupOf(rs), out); });
     }
     data::RecordBlock block;
     int statement = 0;

@@ -189,8 +189,10 @@ TEST_F(KipoTest, SpansOfAccountsReadAtOnceGiveTheGroupsOfOneStatement)
     };
     const QStringList whole = text(statutory::readKipoGroups(db(), shell.session(), q));
     ASSERT_EQ(whole.size(), 11);
-    EXPECT_EQ(whole.first(), QStringLiteral("1200|13|EUR|120|1|276|Германија|Партнер 13|978|2|0.0000|0.0000|999.0000|0.0000|0.0000|0.0000"));
-    EXPECT_EQ(whole.last(), QStringLiteral("2210|2|USD|221|2|840|САД|Партнер 2|840|3|300.0000|300.0000|200.0000|700.0000|0.0000|0.0000"));
+    EXPECT_EQ(whole.first(), QStringLiteral("1200|13|EUR|120|1|276|Германија|Партнер 13|978|2|"
+                                            "0.0000|0.0000|999.0000|0.0000|0.0000|0.0000"));
+    EXPECT_EQ(whole.last(), QStringLiteral("2210|2|USD|221|2|840|САД|Партнер 2|840|3|"
+                                           "300.0000|300.0000|200.0000|700.0000|0.0000|0.0000"));
     for (qint64 linesPerRead : {1, 6, 12}) {
         SCOPED_TRACE(linesPerRead);
         EXPECT_EQ(text(statutory::readKipoGroups(db(), shell.session(), q, linesPerRead)), whole);
