@@ -1,7 +1,10 @@
 // The quarterly report of claims and liabilities abroad over a client-year
-// whose journal lines all carry currency amounts: the one grouped statement
-// (opening, movements and old items per account, partner and currency),
-// the rows per kind, currency and country, and the two result tables.
+// whose journal lines all carry currency amounts: the grouped read (opening,
+// movements and old items per account, partner and currency; the year's
+// accounts in spans read at once on connections of their own), the rows per
+// kind, currency and country, and the two result tables. In turns with each
+// run, the same read as one statement on the one connection, for the
+// comparison; both must give the same groups.
 //
 //   statutory_kipo_bench [reportedLines]
 // (default 1,000,000 lines in client-year 3/2025; partners in ten countries
@@ -33,24 +36,41 @@ int main(int argc, char** argv)
         c.exec(QStringLiteral("insert into drzavi (ime_mak, drz_sif) select concat('Држава ', seq), lpad(seq, 3, '0')"
                               " from seq_0_to_9"));
         c.exec(QStringLiteral("insert into knbm0 (oznaka, valuta) values ('EUR', '978'), ('USD', '840')"));
-        c.exec(data::Sql("update gkniga set doleur=round(dolguva/61.5, 2), pobeur=round(pobaruva/61.5, 2),"
-                         " valuta=date_sub(data, interval 200 day) where kcg=?",
-                         {s.kcg()}));
-        c.exec(QStringLiteral("analyze table gkniga"));
+        // Every line's currency amounts and due date: without the journal's
+        // secondary indexes and balance triggers (each line's entries would
+        // move in six indexes, its balances row be written again), the
+        // balances summed afresh after it.
+        bench::withoutSecondaryIndexes(c, QStringLiteral("gkniga"), [&] {
+            const data::TriggersOff off(c, ledger::BalanceTriggersOff);
+            c.exec(data::Sql("update gkniga set doleur=round(dolguva/61.5, 2), pobeur=round(pobaruva/61.5, 2),"
+                             " valuta=date_sub(data, interval 200 day) where kcg=?",
+                             {s.kcg()}));
+        });
+        ledger::rebuildBalances(c, s.kcg());
+        c.exec(QStringLiteral("analyze table gkniga, gkniga_saldo"));
     }
     const statutory::KipoQuarter q = statutory::kipoQuarter(QStringLiteral("4"), 2025);
-    std::vector<double> runs;
+    std::vector<double> runs, whole;
     size_t groups = 0, claims = 0, liabilities = 0;
-    for (int run = 0; run < 5; ++run) {
+    bool same = true;
+    const auto timed = [&](qint64 linesPerRead, std::vector<double>& times) {
         QElapsedTimer t;
         t.start();
-        const std::vector<statutory::KipoGroup> g = statutory::readKipoGroups(c, s, q);
+        std::vector<statutory::KipoGroup> g = statutory::readKipoGroups(c, s, q, linesPerRead);
         const statutory::KipoResult r = statutory::kipoResult(statutory::kipoRows(g, statutory::KipoOptions{false, false, false}));
-        runs.push_back(double(t.nsecsElapsed()) / 1e6);
-        groups = g.size();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
         claims = r.claims.size();
         liabilities = r.liabilities.size();
+        return g;
+    };
+    for (int run = 0; run < 5; ++run) {
+        const std::vector<statutory::KipoGroup> spans = timed(statutory::KipoLinesPerRead, runs);
+        // One span: the one statement.
+        const std::vector<statutory::KipoGroup> one = timed(qint64(1) << 40, whole);
+        groups = spans.size();
+        same = same && spans == one;
     }
+    std::sort(whole.begin(), whole.end());
     std::sort(runs.begin(), runs.end());
     std::printf("lines of the client-year: %lld; groups %zu, claims %zu, liabilities %zu\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=? and firma>0 and (doleur<>0 or pobeur<>0)",
@@ -58,5 +78,7 @@ int main(int argc, char** argv)
                     .toLongLong(),
                 groups, claims, liabilities);
     std::printf("fourth quarter: median %.0f ms (min %.0f, max %.0f)\n", runs[runs.size() / 2], runs.front(), runs.back());
-    return 0;
+    std::printf("as one statement, in turns: median %.0f ms (min %.0f, max %.0f); the same groups: %s\n",
+                whole[whole.size() / 2], whole.front(), whole.back(), same ? "yes" : "NO");
+    return same ? 0 : 1;
 }

@@ -2,12 +2,14 @@
 
 #include "data/connection.h"
 #include "data/fields.h"
+#include "data/readahead.h"
 #include "data/sql.h"
 #include "ledger/posting/formula.h"
 #include "ledger/reports/reps.h"
 #include "office/filenames.h"
 #include "statutory/xmlreturns.h"
 
+#include <QDataStream>
 #include <QDir>
 
 #include <algorithm>
@@ -67,14 +69,17 @@ KipoQuarter kipoQuarter(const QString& text, int godina)
 
 int kipoKind(int stored) { return stored >= 1 && stored <= 7 ? stored : 7; }
 
-std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q)
+namespace {
+
+// The grouped statement over the client-year's partner lines up to the
+// quarter's end, narrowed by `accounts` (conditions on konto, or none),
+// summed per account, partner and currency: gkniga_analytic holds every
+// column read in that order, so the groups are summed as the index is read,
+// with no temporary table and no sort, and a span of accounts is a range of
+// it. The account's class and group, the partner, its country and the
+// currency's code are read per group, after the grouping.
+data::Sql groupsStatement(const data::Session& s, const KipoQuarter& q, const data::Sql* accounts)
 {
-    // One pass over the client-year's partner lines up to the quarter's end,
-    // summed per account, partner and currency: gkniga_analytic holds every
-    // column read in that order, so the groups are summed as the index is
-    // read, with no temporary table and no sort. The account's class and
-    // group, the partner, its country and the currency's code are read per
-    // group, after the grouping.
     data::Sql sql(
         "select x.konto, x.firma, x.svaluta,"
         " (select k.sintetika from konta k where (k.kn_kgr=:kn_kgr) and (k.konto=x.konto) limit 1) as sintetika,"
@@ -89,11 +94,13 @@ std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& 
         " sum(case when valuta<=:d3 then doleur else 0 end) as sd,"
         " sum(case when valuta<=:d3 then pobeur else 0 end) as sp"
         " from gkniga use index (gkniga_analytic)"
-        " where (kcg=:kcg) and (firma>0) and (data<=:m2) and ((doleur<>0) or (pobeur<>0))"
-        " group by konto, firma, svaluta) x"
-        " left outer join firmi f on (f.kn_fgr=:kn_fgr) and (f.firma=x.firma)"
-        " left outer join knbm0 v on (v.oznaka=x.svaluta)"
-        " order by x.konto, x.svaluta, f.drz_sif, x.firma");
+        " where (kcg=:kcg) and (firma>0) and (data<=:m2) and ((doleur<>0) or (pobeur<>0))");
+    if (accounts)
+        sql += *accounts;
+    sql += data::Sql(" group by konto, firma, svaluta) x"
+                     " left outer join firmi f on (f.kn_fgr=:kn_fgr) and (f.firma=x.firma)"
+                     " left outer join knbm0 v on (v.oznaka=x.svaluta)"
+                     " order by x.konto, x.svaluta, f.drz_sif, x.firma");
     sql.bind("kn_kgr", s.kn_kgr())
         .bind("kn_fgr", s.kn_fgr())
         .bind("kcg", s.kcg())
@@ -102,29 +109,119 @@ std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& 
         .bind("m1", q.move1)
         .bind("m2", q.move2)
         .bind("d3", q.oldBefore());
-    std::vector<KipoGroup> groups;
-    data::ResultSet rs = c.query(sql);
-    while (rs.next()) {
-        KipoGroup g;
-        g.konto = rs.text(0);
-        g.firma = rs.value(1).toInt();
-        g.svaluta = rs.text(2);
-        // An account missing from the chart keeps its own digits.
-        g.sint = rs.isNull(3) || rs.text(3).isEmpty() ? g.konto.left(3) : rs.text(3).left(3);
-        g.klasa = (rs.isNull(4) || rs.text(4).isEmpty() ? g.konto : rs.text(4)).left(1);
-        g.drz_sif = rs.text(5);
-        g.kipo = rs.isNull(6) ? 7 : rs.value(6).toInt();
-        g.fir_ime = rs.text(7);
-        g.drzava = rs.text(8);
-        g.oznaka = rs.text(9);
-        g.openD = rs.amount(10);
-        g.openP = rs.amount(11);
-        g.moveD = rs.amount(12);
-        g.moveP = rs.amount(13);
-        g.oldD = rs.amount(14);
-        g.oldP = rs.amount(15);
-        groups.push_back(g);
+    return sql;
+}
+
+KipoGroup groupOf(const data::ResultSet& rs)
+{
+    KipoGroup g;
+    g.konto = rs.text(0);
+    g.firma = rs.value(1).toInt();
+    g.svaluta = rs.text(2);
+    // An account missing from the chart keeps its own digits.
+    g.sint = rs.isNull(3) || rs.text(3).isEmpty() ? g.konto.left(3) : rs.text(3).left(3);
+    g.klasa = (rs.isNull(4) || rs.text(4).isEmpty() ? g.konto : rs.text(4)).left(1);
+    g.drz_sif = rs.text(5);
+    g.kipo = rs.isNull(6) ? 7 : rs.value(6).toInt();
+    g.fir_ime = rs.text(7);
+    g.drzava = rs.text(8);
+    g.oznaka = rs.text(9);
+    g.openD = rs.amount(10);
+    g.openP = rs.amount(11);
+    g.moveD = rs.amount(12);
+    g.moveP = rs.amount(13);
+    g.oldD = rs.amount(14);
+    g.oldP = rs.amount(15);
+    return g;
+}
+
+// A group as a record of bytes, from the reading thread to the caller.
+void encodeGroup(const KipoGroup& g, data::RecordBlock& out)
+{
+    QDataStream ds(&out.bytes(), QIODevice::WriteOnly | QIODevice::Append);
+    ds << g.konto << g.sint << g.klasa << g.svaluta << g.oznaka << g.drz_sif << g.drzava << g.fir_ime << qint32(g.firma)
+       << qint32(g.kipo);
+    for (Currency c : {g.openD, g.openP, g.moveD, g.moveP, g.oldD, g.oldP})
+        ds << c.raw();
+    out.end();
+}
+
+KipoGroup decodeGroup(QByteArrayView record)
+{
+    const QByteArray bytes = record.toByteArray();
+    QDataStream ds(bytes);
+    KipoGroup g;
+    qint32 firma = 0, kipo = 0;
+    ds >> g.konto >> g.sint >> g.klasa >> g.svaluta >> g.oznaka >> g.drz_sif >> g.drzava >> g.fir_ime >> firma >> kipo;
+    g.firma = firma;
+    g.kipo = kipo;
+    for (Currency* c : {&g.openD, &g.openP, &g.moveD, &g.moveP, &g.oldD, &g.oldP}) {
+        qint64 raw = 0;
+        ds >> raw;
+        *c = Currency::fromRaw(raw);
     }
+    return g;
+}
+
+// Where the client-year's accounts are cut into spans of about
+// `linesPerRead` lines each (at most KipoReads spans): the first account of
+// every span after the first, from the line counts of the journal's
+// balances. None when the year is one span.
+std::vector<QString> accountCuts(data::Connection& c, const data::Session& s, qint64 linesPerRead)
+{
+    std::vector<std::pair<QString, qint64>> accounts;
+    qint64 total = 0;
+    data::ResultSet rs = c.query(
+        data::Sql("select konto, sum(stavki) from gkniga_saldo where kcg=? group by konto order by konto", {s.kcg()}));
+    while (rs.next()) {
+        accounts.emplace_back(rs.text(0), rs.value(1).toLongLong());
+        total += accounts.back().second;
+    }
+    const qint64 spans = std::min<qint64>(KipoReads, (total + linesPerRead - 1) / std::max<qint64>(1, linesPerRead));
+    std::vector<QString> cuts;
+    qint64 seen = 0;
+    for (const auto& [konto, lines] : accounts) {
+        // An account opens the next span once the spans before it hold their share.
+        if (seen > 0 && qint64(cuts.size()) + 1 < spans && seen * spans >= total * qint64(cuts.size() + 1))
+            cuts.push_back(konto);
+        seen += lines;
+    }
+    return cuts;
+}
+
+} // namespace
+
+std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q,
+                                      qint64 linesPerRead)
+{
+    std::vector<KipoGroup> groups;
+    const std::vector<QString> cuts = accountCuts(c, s, linesPerRead);
+    if (cuts.empty()) {
+        data::ResultSet rs = c.query(groupsStatement(s, q, nullptr));
+        while (rs.next())
+            groups.push_back(groupOf(rs));
+        return groups;
+    }
+    // The spans are read at once, each on a connection of its own (the
+    // server runs one statement on one core), and taken in account order:
+    // the groups come in the one statement's order.
+    data::ReadAhead reads(c.params(), int(cuts.size()) + 1);
+    for (size_t i = 0; i <= cuts.size(); ++i) {
+        data::Sql span(i == 0             ? " and (konto<:hi)"
+                       : i == cuts.size() ? " and (konto>=:lo)"
+                                          : " and (konto>=:lo) and (konto<:hi)");
+        if (i > 0)
+            span.bind("lo", cuts[i - 1]);
+        if (i < cuts.size())
+            span.bind("hi", cuts[i]);
+        reads.add(groupsStatement(s, q, &span),
+                  [](const data::ResultSet& rs, data::RecordBlock& out) { encodeGroup(groupOf(rs), out); });
+    }
+    data::RecordBlock block;
+    int statement = 0;
+    while (reads.next(block, statement))
+        for (qsizetype i = 0; i < block.count(); ++i)
+            groups.push_back(decodeGroup(block.record(i)));
     return groups;
 }
 

@@ -7,8 +7,9 @@
 // workbook, the two result tables and the XML file.
 //
 // The journal is read once, grouped on the server per account, partner and
-// currency, each group carrying its opening, movement and old sums; the
-// rows are worked out in memory from those groups.
+// currency, each group carrying its opening, movement and old sums (a large
+// year in spans of accounts read at once); the rows are worked out in memory
+// from those groups.
 
 #include "core/currency.h"
 #include "core/errors.h"
@@ -65,9 +66,16 @@ struct KipoGroup {
     core::Currency openD, openP;   // opening lines
     core::Currency moveD, moveP;   // movement lines
     core::Currency oldD, oldP;     // lines up to the quarter's end due on or before oldBefore()
+    friend bool operator==(const KipoGroup&, const KipoGroup&) = default;
 };
-// The groups of the session's client-year that have a currency amount.
-std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q);
+// The client-year's accounts are read in spans of about this many lines,
+// at most KipoReads of them at once, each on a connection of its own.
+constexpr qint64 KipoLinesPerRead = 200000;
+constexpr int KipoReads = 4;
+// The groups of the session's client-year that have a currency amount, in
+// the order of account, currency, country and partner.
+std::vector<KipoGroup> readKipoGroups(data::Connection& c, const data::Session& s, const KipoQuarter& q,
+                                      qint64 linesPerRead = KipoLinesPerRead);
 
 // A row of the overview: its key (account or class, currency, country,
 // partner or 0, kind 1..7) and its amounts.

@@ -171,6 +171,34 @@ TEST_F(KipoTest, FirstQuarterOpensWithTheFirstOfJanuaryAlone)
     EXPECT_EQ(liabilities, QStringList{QStringLiteral("B3|USD|840|САД|840|0|300|300|0|0")});
 }
 
+// A large year is read in spans of accounts at once: cut after a few lines
+// here, the groups are the one statement's, each once and in its order.
+TEST_F(KipoTest, SpansOfAccountsReadAtOnceGiveTheGroupsOfOneStatement)
+{
+    const statutory::KipoQuarter q = statutory::kipoQuarter(QStringLiteral("2"), 2025);
+    const auto text = [](const std::vector<statutory::KipoGroup>& groups) {
+        QStringList out;
+        for (const statutory::KipoGroup& g : groups) {
+            QStringList cells{g.konto,   QString::number(g.firma), g.svaluta, g.sint,    g.klasa,
+                              g.drz_sif, g.drzava,                 g.fir_ime, g.oznaka, QString::number(g.kipo)};
+            for (Currency c : {g.openD, g.openP, g.moveD, g.moveP, g.oldD, g.oldP})
+                cells << c.toString(4);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    const QStringList whole = text(statutory::readKipoGroups(db(), shell.session(), q));
+    ASSERT_EQ(whole.size(), 11);
+    EXPECT_EQ(whole.first(), QStringLiteral("1200|13|EUR|120|1|276|Германија|Партнер 13|978|2|"
+                                            "0.0000|0.0000|999.0000|0.0000|0.0000|0.0000"));
+    EXPECT_EQ(whole.last(), QStringLiteral("2210|2|USD|221|2|840|САД|Партнер 2|840|3|"
+                                           "300.0000|300.0000|200.0000|700.0000|0.0000|0.0000"));
+    for (qint64 linesPerRead : {1, 6, 12}) {
+        SCOPED_TRACE(linesPerRead);
+        EXPECT_EQ(text(statutory::readKipoGroups(db(), shell.session(), q, linesPerRead)), whole);
+    }
+}
+
 TEST_F(KipoTest, QuarterOutsideOneToFourIsRefusedAndWritesNothing)
 {
     QTemporaryDir root;
