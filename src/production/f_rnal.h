@@ -39,6 +39,7 @@ namespace kovra::production {
 class Dm3Production;
 class RnalFurniture;
 class RnalGantt;
+class RnalService;
 
 class Tf_rnal : public ui::Form {
     Q_OBJECT
@@ -63,6 +64,7 @@ public:
     QWidget* TabMebel;
     RnalGantt* Grafika;         // "Графика"
     RnalFurniture* Mebel;       // "Мебел"
+    RnalService* Servis;        // "Сервис"
     QTabWidget* PageControl2;
     QWidget* TabNalog;
     QWidget* TabMaterijali;
