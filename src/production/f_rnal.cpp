@@ -544,12 +544,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
          [this] { return PageControl1->currentWidget() == TabServis; }, [this] { return CheckBox4->isChecked(); },
          [this](const std::function<void()>& work) { run(work); }, [this] { return desk(); },
          [this] { return materials(); },
-         [this](const QString& typed) {
-             NumberBoxResult r;
-             run([&] { r = desk().numberBox(m_kind, typed, int(orderValue("norderno").toInt()), sessionPlan()); });
-             if (r.outcome != NumberBoxResult::Nothing)
-                 showOrder(r.corderno);
-         },
+         [this](const QString& typed) { numberBoxLeft(typed); },
          [this](const QString& corderno) {
              reload();
              showOrder(corderno);
@@ -983,10 +978,12 @@ void Tf_rnal::novClick()
     Edit17->setFocus();
 }
 
-void Tf_rnal::edit17Exit()
+void Tf_rnal::edit17Exit() { numberBoxLeft(Edit17->text()); }
+
+void Tf_rnal::numberBoxLeft(const QString& typed)
 {
     NumberBoxResult r;
-    run([&] { r = desk().numberBox(m_kind, Edit17->text(), int(orderValue("norderno").toInt()), sessionPlan()); });
+    run([&] { r = desk().numberBox(m_kind, typed, int(orderValue("norderno").toInt()), sessionPlan()); });
     if (r.outcome != NumberBoxResult::Nothing)
         showOrder(r.corderno);
 }

@@ -243,6 +243,8 @@ private:
     void run(const std::function<void()>& work, const QString& then = {});
     void reload();
     void reloadPlans();
+    // A number box (the order page's or the service page's) left with `typed`.
+    void numberBoxLeft(const QString& typed);
     int sessionPlan() const;
     void setSessionPlan(int plan);
     QString orderValue(const char* field) const;

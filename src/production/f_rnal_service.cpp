@@ -207,8 +207,8 @@ RnalService::RnalService(Context context, Dm3Production& dm3, goods::Dm1Items& i
     page.add(DBGridIstorija);
     ui::Box body = page.row(1);
     ui::Box card = body.column(2);
+    card.row().add(LabelKlient).add(EditKlient).add(TextKlient, 1);
     card.fields()
-        .add(LabelKlient, {EditKlient, TextKlient})
         .add(QStringLiteral("Возило"), EditObjekt)
         .add(QStringLiteral("Рег. таблица"), {EditRegistracija, new QLabel(QStringLiteral("VIN шасија бр.")), EditSasija})
         .add(QStringLiteral("Бројчаник КМ"), EditKm)

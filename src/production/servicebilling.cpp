@@ -4,6 +4,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
+#include "goods/receipt/incoming.h"
 #include "retail/dm1_retail.h"
 #include "retail/offerbill.h"
 #include "sales/dm1_sales.h"
@@ -92,7 +93,9 @@ ServiceBilled ServiceBilling::invoice(const QString& corderno, ServiceBill kind,
 
     const bool atWarehousePrice = kind == ServiceBill::Invoice && j.fp1;
     sales::Dm1Sales::BilledInvoice inv;
-    inv.broj = sales.offerIssueNumber().broj;
+    // The next number of the kind; an empty last issue of the operator is
+    // not filled: its number is taken, so the new one moves past it.
+    inv.broj = goods::offerNumber(m_conn, m_session.kcg(), kServiceWarehouse, dok, m_session.userId).broj;
     inv.data = day;
     inv.firma = atWarehousePrice ? 1 : j.firma;
     inv.datafak = serviceNote(j.orderno);

@@ -62,6 +62,18 @@ void lineToFill(Query& bill)
         throw SaleRefused{};
 }
 
+// The datasets' pending edits and cached updates dropped.
+void dropPending(std::initializer_list<Query*> datasets)
+{
+    for (Query* q : datasets) {
+        if (!q->isActive())
+            continue;
+        if (editing(*q))
+            q->cancel();
+        q->cancelUpdates();
+    }
+}
+
 void post(Query& q)
 {
     q.post();
@@ -92,13 +104,7 @@ OfferBill linesIntoBill(Dm1Retail& retail, goods::Dm1Goods& goods, const std::ve
     const int pblok = F(retail.Qdok3, "pblok")->asInteger();
     // Where the bill stood: it goes back there as stored when the unit fails.
     auto backToStored = [&] {
-        for (Query* q : {&retail.Qpblok, &retail.Qdok3}) {
-            if (!q->isActive())
-                continue;
-            if (editing(*q))
-                q->cancel();
-            q->cancelUpdates();
-        }
+        dropPending({&retail.Qpblok, &retail.Qdok3});
         retail.Qdok3.refresh();
         retail.Qdok3.locate(QStringLiteral("pblok"), pblok);
         if (retail.Qpblok.isActive())
@@ -173,13 +179,7 @@ OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1G
                     throw SaleRefused{};
             },
             [&] {
-                for (Query* q : {&offers.Qprof2, &offers.Qprof1}) {
-                    if (!q->isActive())
-                        continue;
-                    if (editing(*q))
-                        q->cancel();
-                    q->cancelUpdates();
-                }
+                dropPending({&offers.Qprof2, &offers.Qprof1});
                 offers.reopenOffer(offer);
             });
     } catch (...) {

@@ -8,8 +8,10 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "production/orderdesk.h"
+#include "production/orderprints.h"
 #include "production/servicebilling.h"
 #include "production/workorders.h"
+#include "report/prepared.h"
 
 #include <QScopeGuard>
 
@@ -30,6 +32,7 @@ protected:
         db().exec(QStringLiteral("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
                                  " ('is2k', 'Готовинска фактура', 2, 11, 1, 0, 1)"));
         warehouse(QStringLiteral("M1"));
+        db().exec(QStringLiteral("update mag set znak='M' where mag='M1'"));
         kinds(QStringLiteral("M1"), {"isk", "is2k"});
         scenario.partner(1, QStringLiteral("Сервис ДООЕЛ"));
         scenario.partner(56, QStringLiteral("Петре Петровски"));
@@ -53,20 +56,19 @@ protected:
     qint64 billLines() { return db().scalar(QStringLiteral("select count(*) from dok2 where dokbroj2<>''")).toLongLong(); }
     QString link() { return text("select concat(sezona, '/', porackabroj) from rn_nalog where corderno=?", Job); }
     QString text(const char* sql, const QVariant& v) { return db().scalar(data::Sql(sql, {v})).toString(); }
-    // The formed document's header and its lines' item, price column and amount.
-    QStringList formed(const QString& dok, const char* price)
+    // The formed document's header and its lines' item, quantity and price
+    // (without VAT, or with it).
+    QStringList formed(const QString& dok, bool withVat)
     {
         QStringList out;
         auto h = db().query(data::Sql("select mag, firma, datafak, dokbroj1 from dok1 where dok=?", {dok}));
         if (!h.next())
             return out;
         out << QStringLiteral("%1 %2 %3").arg(h.text(0), h.text(1), h.text(2));
-        auto l = db().query(data::Sql(QStringLiteral("select itemno, kol0, %1, iznos02 from dok2 where dokbroj1=?"
-                                                     " order by iddok2")
-                                          .arg(QLatin1String(price)),
+        auto l = db().query(data::Sql("select itemno, kol0, cena01, cena02 from dok2 where dokbroj1=? order by iddok2",
                                       {h.text(3)}));
         while (l.next())
-            out << QStringLiteral("%1 %2 %3").arg(l.text(0), plain(l.amount(1)), plain(l.amount(2)));
+            out << QStringLiteral("%1 %2 %3").arg(l.text(0), plain(l.amount(1)), plain(l.amount(withVat ? 3 : 2)));
         return out;
     }
     Currency total(const QString& dok)
@@ -84,7 +86,7 @@ TEST_F(ServiceBillingTest, AnInvoiceOnceThenTheMessageAndTheReprint)
     ServiceBilling b(db(), s);
     const ServiceBilled r = b.invoice(Job, ServiceBill::Invoice, D, sales, goods);
     ASSERT_TRUE(r.done()) << r.refusal.toStdString();
-    EXPECT_EQ(formed(QStringLiteral("isk"), "cena02"),
+    EXPECT_EQ(formed(QStringLiteral("isk"), true),
               (QStringList{QStringLiteral("M1 56 По сервисен налог 7"), QStringLiteral("D0 2 1500"),
                            QStringLiteral("S1 1 800")}));
     EXPECT_EQ(total(QStringLiteral("isk")), Currency::fromUnits(3800));
@@ -92,13 +94,13 @@ TEST_F(ServiceBillingTest, AnInvoiceOnceThenTheMessageAndTheReprint)
     EXPECT_EQ(b.formed(Job).porackabroj, r.broj);
 
     // Every way of billing it again forms nothing.
+    openDay();
     const qint64 before = documents();
     for (ServiceBill again : {ServiceBill::Invoice, ServiceBill::CashInvoice}) {
         const ServiceBilled second = b.invoice(Job, again, D, sales, goods);
         EXPECT_FALSE(second.done());
         EXPECT_EQ(second.refusal, kServiceBilled);
     }
-    openDay();
     const ServiceBilled till = b.retailBill(Job, retail, goods);
     EXPECT_EQ(till.refusal, kServiceBilled);
     EXPECT_EQ(documents(), before);
@@ -120,7 +122,7 @@ TEST_F(ServiceBillingTest, WarrantyJobsAndCashInvoicesTakeTheirPartnerAndPrices)
         // prices (the service item has none).
         ServiceBilling b(db(), s);
         ASSERT_TRUE(b.invoice(Job, ServiceBill::Invoice, D, sales, goods).done());
-        EXPECT_EQ(formed(QStringLiteral("isk"), "cena01"),
+        EXPECT_EQ(formed(QStringLiteral("isk"), false),
                   (QStringList{QStringLiteral("M1 1 По сервисен налог 7"), QStringLiteral("D0 2 99.99"),
                                QStringLiteral("S1 1 0")}));
     }
@@ -131,7 +133,7 @@ TEST_F(ServiceBillingTest, WarrantyJobsAndCashInvoicesTakeTheirPartnerAndPrices)
     ServiceBilling b(db(), s);
     const ServiceBilled cash = b.invoice(Job, ServiceBill::CashInvoice, D, sales, goods);
     ASSERT_TRUE(cash.done()) << cash.refusal.toStdString();
-    EXPECT_EQ(formed(QStringLiteral("is2k"), "cena02"),
+    EXPECT_EQ(formed(QStringLiteral("is2k"), true),
               (QStringList{QStringLiteral("M1 56 По сервисен налог 7"), QStringLiteral("D0 2 1500"),
                            QStringLiteral("S1 1 800")}));
     // An invoice of M1 with the same number is another document: the
@@ -174,7 +176,7 @@ TEST_F(ServiceBillingTest, ARetailBillFillsTheEmptyLineFirstAndPointsAtTheDay)
     EXPECT_EQ(link(), QStringLiteral("DP/%1").arg(Broj));
     // Billed once: a second bill forms nothing, and there is no reprint.
     EXPECT_EQ(b.retailBill(Job, retail, goods).refusal, kServiceBilled);
-    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(db().scalar(data::Sql("select count(*) from dok2 where dokbroj2=?", {bill(1)})).toInt(), 2);
     EXPECT_FALSE(b.showFormed(Job, sales, goods));
 }
 
@@ -197,6 +199,23 @@ TEST_F(ServiceBillingTest, AStateBoxIsSavedOnAClosedJobAndNothingElse)
     OrderDesk without(db(), none, sw);
     EXPECT_THROW(without.setStateBox(Job, QStringLiteral("aktiven"), false), OrderRefused);
     EXPECT_EQ(text("select aktiven from rn_nalog where corderno=?", Job), u"1");
+}
+
+TEST_F(ServiceBillingTest, TheJobCardPrintsTheVehicleLinesAndTotal)
+{
+    db().exec(data::Sql("update rn_nalog set opismodel='WVWZZZ1KZ8W000001', plan_broj=184500, vr_materijal=3800,"
+                        " opis1='Мал сервис' where corderno=?",
+                        {Job}));
+    db().exec(QStringLiteral("insert into rn_vidovi (knig, client, rn_vid, opis_vid) values (1,1,'SV','Сервис возила')"));
+    const report::PreparedReport pages = serviceReport(db(), shell.activation.current(), Job).prepare();
+    ASSERT_GE(pages.pageCount(), 1);
+    const QString text = pages.pageText(0).join(u'\n');
+    for (const char* part : {"Работен налог за сервис бр. 7", "Сервис возила", "Петре Петровски", "Голф 1.6",
+                             "SK-1234-AB", "WVWZZZ1KZ8W000001", "184500", "Мал сервис", "D0", "1.500,00", "800,00",
+                             "3.800,00", "Сервисер", "Примил сервисер"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    // No logo file: the picture is hidden.
+    EXPECT_TRUE(pages.images.empty());
 }
 
 } // namespace

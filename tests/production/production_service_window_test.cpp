@@ -33,6 +33,7 @@ protected:
                   {});
         scenario.partner(56, QStringLiteral("Петре Петровски"), {{"fir_tel1", QStringLiteral("070 123 456")}});
         warehouse(QStringLiteral("M1"));
+        db().exec(QStringLiteral("update mag set znak='M' where mag='M1'"));
         kinds(QStringLiteral("M1"), {"isk"});
         shell.clock = [] { return QDateTime(QDate(2025, 5, 20), QTime(9, 30)); };
     }
