@@ -471,6 +471,7 @@ void RnalService::addItem(const QString& itemno)
     const QString corderno = m_ctx.currentOrder();
     m_ctx.run([&] { m_ctx.materials().addItem(corderno, itemno); });
     m_dm3.Qrn_sostav.last();
+    lineToBoxes();
     DBGridStavki->setFocus();
 }
 
@@ -478,15 +479,18 @@ void RnalService::lineToBoxes()
 {
     const data::Query& l = m_dm3.Qrn_sostav;
     const bool has = data::hasRows(l);
+    m_boxLine = has ? data::number(l, "idrn_sostav") : 0;
     EditKol->setText(has ? data::amount(l, "kol").toString(3) : QString());
     EditCena->setText(has ? data::amount(l, "cena").toString(2) : QString());
 }
 
 void RnalService::lineBoxExit()
 {
+    // The boxes belong to the line they were filled from, wherever the
+    // grid's cursor went since.
     const QString corderno = m_ctx.currentOrder();
-    const data::Query& l = m_dm3.Qrn_sostav;
-    if (corderno.isEmpty() || !data::hasRows(l))
+    data::Query& l = m_dm3.Qrn_sostav;
+    if (corderno.isEmpty() || m_boxLine == 0 || !l.locate(QStringLiteral("idrn_sostav"), m_boxLine))
         return;
     MaterialLine line = materialLineOf(l);
     bool okKol = false, okCena = false;

@@ -152,6 +152,7 @@ private:
     goods::Dm1Items& m_items;
     ledger::Dm1Ledger& m_ledger;
     data::Session m_writer;
+    qint64 m_boxLine = 0;   // the line "Кол" and "Цена" were filled from
 };
 
 } // namespace kovra::production

@@ -143,12 +143,13 @@ bool ServiceBilling::showFormed(const QString& corderno, sales::Dm1Sales& sales,
     const Job j = job(m_conn, corderno, false);
     if (!j.document.formed() || j.document.sezona == kServiceRetail)
         return false;
-    auto rs = m_conn.query(Sql("select dok from dok1 where (kcg=?) and (mag=?) and (broj=?) and (dok in ('isk','is2k'))"
-                               " and (datafak=?) order by iddok1 desc limit 1",
-                               {m_session.kcg(), j.document.sezona, j.document.porackabroj, serviceNote(j.orderno)}));
-    if (!rs.next())
-        return false;
-    if (!sales.selectOutgoing(j.document.sezona, rs.text(0)) || data::text(goods.Qdok_iz, "dok") != rs.text(0))
+    const QString dok =
+        m_conn
+            .scalar(Sql("select dok from dok1 where (kcg=?) and (mag=?) and (broj=?) and (dok in ('isk','is2k'))"
+                        " and (datafak=?) order by iddok1 desc limit 1",
+                        {m_session.kcg(), j.document.sezona, j.document.porackabroj, serviceNote(j.orderno)}))
+            .toString();
+    if (dok.isEmpty() || !sales.selectOutgoing(j.document.sezona, dok) || data::text(goods.Qdok_iz, "dok") != dok)
         return false;
     return sales.reopenIssue(j.document.porackabroj);
 }

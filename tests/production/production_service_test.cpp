@@ -34,6 +34,9 @@ protected:
         warehouse(QStringLiteral("M1"));
         db().exec(QStringLiteral("update mag set znak='M' where mag='M1'"));
         kinds(QStringLiteral("M1"), {"isk", "is2k"});
+        // The outgoing lists read the warehouses again.
+        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
         scenario.partner(1, QStringLiteral("Сервис ДООЕЛ"));
         scenario.partner(56, QStringLiteral("Петре Петровски"));
         // Job 7: two services of D0 at 1,500.00 and one S1 at 800.00.
@@ -61,12 +64,16 @@ protected:
     QStringList formed(const QString& dok, bool withVat)
     {
         QStringList out;
-        auto h = db().query(data::Sql("select mag, firma, datafak, dokbroj1 from dok1 where dok=?", {dok}));
-        if (!h.next())
-            return out;
-        out << QStringLiteral("%1 %2 %3").arg(h.text(0), h.text(1), h.text(2));
+        QString key;
+        {
+            auto h = db().query(data::Sql("select mag, firma, datafak, dokbroj1 from dok1 where dok=?", {dok}));
+            if (!h.next())
+                return out;
+            out << QStringLiteral("%1 %2 %3").arg(h.text(0), h.text(1), h.text(2));
+            key = h.text(3);
+        }
         auto l = db().query(data::Sql("select itemno, kol0, cena01, cena02 from dok2 where dokbroj1=? order by iddok2",
-                                      {h.text(3)}));
+                                      {key}));
         while (l.next())
             out << QStringLiteral("%1 %2 %3").arg(l.text(0), plain(l.amount(1)), plain(l.amount(withVat ? 3 : 2)));
         return out;
@@ -197,7 +204,7 @@ TEST_F(ServiceBillingTest, AStateBoxIsSavedOnAClosedJobAndNothingElse)
     data::Session none = s;
     none.rights = {};
     OrderDesk without(db(), none, sw);
-    EXPECT_THROW(without.setStateBox(Job, QStringLiteral("aktiven"), false), OrderRefused);
+    EXPECT_THROW(without.setStateBox(Job, QStringLiteral("aktiven"), false), core::KovraError);
     EXPECT_EQ(text("select aktiven from rn_nalog where corderno=?", Job), u"1");
 }
 

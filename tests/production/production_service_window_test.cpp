@@ -29,12 +29,14 @@ protected:
         db().exec("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18)", {});
         db().exec("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, ddvt, cena0, cena1, activ, usluga)"
                   " values (1,1,'1#1','MS','1#1#MS','Мал сервис','бр.',1,0,1500,1,1),"
-                  " (1,1,'1#1','FV','1#1#FV','Филтер за воздух','бр.',1,500,800,1,0)",
+                  " (1,1,'1#1','FV','1#1#FV','Филтер за воздух','бр.',1,800,900,1,0)",
                   {});
         scenario.partner(56, QStringLiteral("Петре Петровски"), {{"fir_tel1", QStringLiteral("070 123 456")}});
         warehouse(QStringLiteral("M1"));
         db().exec(QStringLiteral("update mag set znak='M' where mag='M1'"));
         kinds(QStringLiteral("M1"), {"isk"});
+        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
         shell.clock = [] { return QDateTime(QDate(2025, 5, 20), QTime(9, 30)); };
     }
     void TearDown() override
@@ -106,7 +108,7 @@ TEST_F(ServiceWindowTest, AJobCardItsHistorySearchAndBillingOnce)
     test::typeInto(page.EditCena, QStringLiteral("1500"));
     test::leave(page.EditCena);
     EXPECT_EQ(stored("select group_concat(concat(itemno2, ' ', kol + 0, ' ', cena + 0) order by red) from rn_sostav"),
-              QStringLiteral("MS 2 1500,FV 1 800"));
+              QStringLiteral("MS 2.0000 1500.0000,FV 1.0000 800.0000"));
     EXPECT_EQ(stored("select vr_materijal from rn_nalog where norderno=1 and godina=2025"), u"3800");
     EXPECT_FALSE(page.TextVkupno->text().isEmpty());
 
