@@ -161,13 +161,13 @@ RnalService::RnalService(Context context, Dm3Production& dm3, goods::Dm1Items& i
     DBGridStavki = named(new ui::DBGrid(this), "DBGridStavki");
     DBGridStavki->setDataSource(&dm3.DQrn_sostav);
     DBGridStavki->setReadOnly(true);
-    DBGridStavki->addColumns({{"baraj", QStringLiteral("Барај"), 60},
-                              {"itemno2", QStringLiteral("Артикал"), 80},
-                              {"opis_item", QStringLiteral("Име на услуга-делови"), 260},
-                              {"opis", QStringLiteral("Дополнителен опис"), 180},
-                              {"kol", QStringLiteral("Кол"), 60, true, QStringLiteral("#,##0.###")},
-                              {"cena", QStringLiteral("Цена"), 80, true, QStringLiteral("#,##0.00")},
-                              {"iznos", QStringLiteral("Износ"), 90, true, QStringLiteral("#,##0.00")}});
+    DBGridStavki->addColumns({{"baraj", QStringLiteral("Барај"), 45},
+                              {"itemno2", QStringLiteral("Артикал"), 60},
+                              {"opis_item", QStringLiteral("Име на услуга-делови"), 170},
+                              {"opis", QStringLiteral("Дополнителен опис"), 110},
+                              {"kol", QStringLiteral("Кол"), 45, true, QStringLiteral("#,##0.###")},
+                              {"cena", QStringLiteral("Цена"), 70, true, QStringLiteral("#,##0.00")},
+                              {"iznos", QStringLiteral("Износ"), 75, true, QStringLiteral("#,##0.00")}});
     EditKol = named(new QLineEdit(this), "EditKol");
     EditCena = named(new QLineEdit(this), "EditCena");
     for (QLineEdit* e : {EditKol, EditCena}) {
@@ -206,7 +206,7 @@ RnalService::RnalService(Context context, Dm3Production& dm3, goods::Dm1Items& i
     page.add(DBGridNajdeni);
     page.add(DBGridIstorija);
     ui::Box body = page.row(1);
-    ui::Box card = body.column(2);
+    ui::Box card = body.column(1);
     card.row().add(LabelKlient).add(EditKlient).add(TextKlient, 1);
     card.fields()
         .add(QStringLiteral("Возило"), EditObjekt)
@@ -220,7 +220,7 @@ RnalService::RnalService(Context context, Dm3Production& dm3, goods::Dm1Items& i
     card.row().add(ButtonFaktura).add(ButtonGotovinska).add(ButtonMalo).stretch().add(ButtonKopiraj).add(ButtonPecati);
     card.add(DBGridFirmi);
     card.stretch();
-    ui::Box lines = body.column(3);
+    ui::Box lines = body.column(1);
     lines.row().labelled(QStringLiteral("Барај"), EditBaraj, 1).labelled(QStringLiteral("Кол"), EditKol)
         .labelled(QStringLiteral("Цена"), EditCena);
     lines.add(DBGridArtikli);
