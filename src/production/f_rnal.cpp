@@ -14,6 +14,7 @@
 #include "production/dm3_production.h"
 #include "production/f_rnal_furniture.h"
 #include "production/f_rnal_gantt.h"
+#include "production/f_rnal_service.h"
 #include "production/kindslist.h"
 #include "production/rules.h"
 #include "shell/dm1shell.h"
@@ -538,7 +539,25 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     Grafika->setObjectName(QStringLiteral("Grafika"));
     ui::Box::page(PageControl1, TabGrafika, QStringLiteral("Графика")).add(Grafika, 1);
     ui::Box::page(PageControl1, TabPresmetka, QStringLiteral("Пресметка"));
-    ui::Box::page(PageControl1, TabServis, QStringLiteral("Сервис"));
+    Servis = new RnalService(
+        {[this] { return session(); }, [this] { return m_kind; }, [this] { return m_corderno; },
+         [this] { return PageControl1->currentWidget() == TabServis; }, [this] { return CheckBox4->isChecked(); },
+         [this](const std::function<void()>& work) { run(work); }, [this] { return desk(); },
+         [this] { return materials(); },
+         [this](const QString& typed) { numberBoxLeft(typed); },
+         [this](const QString& corderno) {
+             reload();
+             showOrder(corderno);
+         },
+         [this](const QString& t) { StatusBar1->showMessage(t); }, [this] { partnerLabelClick(); },
+         [this] { return m_dm3.shell().clock(); }},
+        m_dm3, m_items, m_ledger);
+    Servis->setObjectName(QStringLiteral("Servis"));
+    ui::Box::page(PageControl1, TabServis, QStringLiteral("Сервис")).add(Servis, 1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabServis)
+            Servis->vidi_prethodni();
+    });
     Mebel = new RnalFurniture({[this] { return session(); }, [this] { return m_kind; }, [this] { return m_corderno; },
                                [this] { return m_dm3.switches; }, [this](const QString& t) { StatusBar1->showMessage(t); },
                                [this](const QString& corderno) { showOrder(corderno); }});
@@ -660,25 +679,7 @@ void Tf_rnal::recalcClick()
     showOrder(at);
 }
 
-MaterialLine Tf_rnal::currentLine() const
-{
-    const data::Query& l = m_dm3.Qrn_sostav;
-    MaterialLine line;
-    line.id = data::number(l, "idrn_sostav");
-    line.itemno2 = field(l, "itemno2");
-    line.mag = field(l, "mag");
-    line.kol1 = data::amount(l, "kol1");
-    line.rezerva = data::amount(l, "rezerva");
-    line.cel = field(l, "cel") == u"1";
-    line.fiks = field(l, "fiks") == u"1";
-    line.vleguva = int(data::number(l, "vleguva"));
-    line.vodezeni = field(l, "vodezeni");
-    line.kol = data::amount(l, "kol");
-    line.kol2 = data::amount(l, "kol2");
-    line.cena = data::amount(l, "cena");
-    line.trebuvano = data::amount(l, "trebuvano");
-    return line;
-}
+MaterialLine Tf_rnal::currentLine() const { return materialLineOf(m_dm3.Qrn_sostav); }
 
 void Tf_rnal::celClick()
 {
@@ -913,6 +914,7 @@ void Tf_rnal::showOrder(const QString& corderno)
     m_corderno = corderno;
     m_dm3.openOrder(corderno);
     Mebel->showOrder(corderno);
+    Servis->showOrder();
     const data::Session s = session();
     data::reopen(Qrn_link, {{"corderno", corderno}});
     data::reopen(Qpodnalozi, {{"knig", s.knig},
@@ -976,10 +978,12 @@ void Tf_rnal::novClick()
     Edit17->setFocus();
 }
 
-void Tf_rnal::edit17Exit()
+void Tf_rnal::edit17Exit() { numberBoxLeft(Edit17->text()); }
+
+void Tf_rnal::numberBoxLeft(const QString& typed)
 {
     NumberBoxResult r;
-    run([&] { r = desk().numberBox(m_kind, Edit17->text(), int(orderValue("norderno").toInt()), sessionPlan()); });
+    run([&] { r = desk().numberBox(m_kind, typed, int(orderValue("norderno").toInt()), sessionPlan()); });
     if (r.outcome != NumberBoxResult::Nothing)
         showOrder(r.corderno);
 }

@@ -39,6 +39,7 @@ namespace kovra::production {
 class Dm3Production;
 class RnalFurniture;
 class RnalGantt;
+class RnalService;
 
 class Tf_rnal : public ui::Form {
     Q_OBJECT
@@ -63,6 +64,7 @@ public:
     QWidget* TabMebel;
     RnalGantt* Grafika;         // "Графика"
     RnalFurniture* Mebel;       // "Мебел"
+    RnalService* Servis;        // "Сервис"
     QTabWidget* PageControl2;
     QWidget* TabNalog;
     QWidget* TabMaterijali;
@@ -241,6 +243,8 @@ private:
     void run(const std::function<void()>& work, const QString& then = {});
     void reload();
     void reloadPlans();
+    // A number box (the order page's or the service page's) left with `typed`.
+    void numberBoxLeft(const QString& typed);
     int sessionPlan() const;
     void setSessionPlan(int plan);
     QString orderValue(const char* field) const;

@@ -12,7 +12,9 @@
 #include "production/f_nar_production.h"
 #include "production/f_vi_production.h"
 #include "production/f_rnal.h"
+#include "production/f_rnal_service.h"
 #include "production/f_sostav.h"
+#include "retail/f_vi_retail.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/f_vi_offers.h"
@@ -32,9 +34,9 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                                    sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                                    std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
-                                   sales::Dm1Offers* offers)
+                                   sales::Dm1Offers* offers, retail::Dm1Retail* retail)
     : m_shell(shell), m_clients(clients), m_goods(goods), m_sales(sales), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
-      m_dm6(std::move(dm6)), m_offers(offers)
+      m_dm6(std::move(dm6)), m_offers(offers), m_retail(retail)
 {
 }
 
@@ -81,6 +83,33 @@ void ProductionModule::install(shell::TGlaven0& main)
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
     if (f_rnal)
         f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };
+    // "Сервис" bills through the outgoing tab's writer and the retail bill,
+    // and shows them on the material-records window.
+    if (f_rnal) {
+        RnalService::Billing& b = f_rnal->Servis->billing;
+        b.sales = &m_sales;
+        b.goods = &m_goods;
+        b.retail = m_retail;
+        auto showPage = [](int page) {
+            goods::f_vi->PG1->setCurrentIndex(page);
+            goods::f_vi->showNormal();
+            goods::f_vi->raise();
+        };
+        if (goods::f_vi)
+            if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>()) {
+                b.showOutgoing = [outgoing, showPage] {
+                    showPage(goods::Tf_vi::PageOutgoing);
+                    outgoing->CheckBox4->setChecked(true);
+                };
+                b.printInvoice = [outgoing] { outgoing->Button7Click(); };
+            }
+        if (goods::f_vi)
+            if (auto* till = goods::f_vi->findChild<retail::RetailTab*>())
+                b.readyRetail = [till, showPage] {
+                    showPage(goods::Tf_vi::PageRetail);
+                    till->readyBill();
+                };
+    }
     main.addModule({QStringLiteral("b_lon"), [] { f_lon->otvori(); }, true});
     main.addMenuItem(main.Tabeli1, "N14", QStringLiteral("Составници - Нормативи"), [this] {
         if (!hasProductionRecords()) {

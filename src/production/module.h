@@ -27,6 +27,9 @@ class Dm1Sales;
 namespace kovra::ledger {
 class Dm1Ledger;
 }
+namespace kovra::retail {
+class Dm1Retail;
+}
 
 namespace kovra::production {
 
@@ -40,7 +43,7 @@ public:
     ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                      sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                      std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
-                     sales::Dm1Offers* offers = nullptr);
+                     sales::Dm1Offers* offers = nullptr, retail::Dm1Retail* retail = nullptr);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -60,6 +63,8 @@ private:
     std::function<books::Dm6Books&()> m_dm6;
     // The offers and orders the purchasing pages work on (none: no pages).
     sales::Dm1Offers* m_offers;
+    // The retail part a service job is billed into (none: no retail bill).
+    retail::Dm1Retail* m_retail;
 };
 
 } // namespace kovra::production

@@ -22,7 +22,9 @@ const data::RetryRule NumberRetry{12, {QStringLiteral("rn_nalog_number")}};
 
 // The order page's columns a typed value may change.
 const QSet<QString> GeneralColumns{"objekt", "opis1", "opis2", "data_start", "data_kraj", "data_isp", "verz",
-                                   "glavennalog", "podnalog", "orderno2", "aktiven", "spremen", "pusten"};
+                                   "glavennalog", "podnalog", "orderno2", "aktiven", "spremen", "pusten",
+                                   "porackakup", "opismodel", "plan_broj"};
+const QSet<QString> StateBoxes{"aktiven", "spremen", "pusten", "fp1"};
 
 } // namespace
 
@@ -190,6 +192,26 @@ void OrderDesk::saveGeneral(const QString& corderno, const QVariantMap& values)
         }
         bound << corderno;
         c.exec(Sql("update rn_nalog set " + set + " where (corderno=?)", bound));
+    });
+}
+
+void OrderDesk::setStateBox(const QString& corderno, const QString& flag, bool on)
+{
+    if (!StateBoxes.contains(flag))
+        throw core::KovraError(QStringLiteral("Непознато поле: ") + flag);
+    data::runTransaction(m_conn, [&](Connection& c) {
+        detail::guardStateBox(c, m_session, corderno);
+        c.exec(Sql("update rn_nalog set " + flag.toLatin1() + "=? where (corderno=?)", {on ? 1 : 0, corderno}));
+    });
+}
+
+void OrderDesk::takeVehicle(const QString& corderno, const Vehicle& v)
+{
+    data::runTransaction(m_conn, [&](Connection& c) {
+        detail::guardOrder(c, m_session, m_switches, corderno);
+        c.exec(Sql("update rn_nalog set firma=?, cfirma=?, objekt=?, porackakup=?, opismodel=? where (corderno=?)",
+                   {v.firma, v.firma ? m_session.cfirma(v.firma) : QString(), v.objekt, v.porackakup, v.opismodel,
+                    corderno}));
     });
 }
 

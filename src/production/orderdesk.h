@@ -62,6 +62,22 @@ public:
     // material records, state flags) as typed. Unknown columns are refused.
     void saveGeneral(const QString& corderno, const QVariantMap& values);
 
+    // A state box of the service page ("Активен", "Завршен сервис",
+    // "Предаден на клиент", "Интер/Гаран": aktiven, spremen, pusten, fp1)
+    // saved past the window's "Може промени" and the closed order's refusal
+    // for this one field; the right and the author rule still hold. Other
+    // columns are refused.
+    void setStateBox(const QString& corderno, const QString& flag, bool on);
+    // A vehicle taken into an order (a last year's job, "Копирај во нов
+    // налог"): customer, vehicle, registration and chassis in one write.
+    struct Vehicle {
+        int firma = 0;
+        QString objekt;
+        QString porackakup;
+        QString opismodel;
+    };
+    void takeVehicle(const QString& corderno, const Vehicle& v);
+
     // "+1": a sub-order of the current order's main order with the next
     // sub-order number, its code in the material records and customer.
     // Nothing (empty) without a main order, without a numbered sub-order

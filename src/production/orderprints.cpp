@@ -1,5 +1,7 @@
 #include "production/orderprints.h"
 
+#include "books/clientrow.h"
+#include "sales/invoiceprint.h"
 #include "core/formats.h"
 #include "data/sql.h"
 #include "ledger/reports/reps.h"
@@ -172,6 +174,46 @@ report::Report orderReport(data::Connection& conn, const data::Session& s, const
     rep.bind(QStringLiteral("Vrednosti"), valueRows(v));
     rep.setVariable(QStringLiteral("klient"), s.clientName);
     rep.setVariable(QStringLiteral("godina"), s.godina);
+    return rep;
+}
+
+report::Report serviceReport(data::Connection& conn, const data::Session& s, const QString& corderno)
+{
+    report::Report rep = layout(QStringLiteral("frxRrn_servis"));
+    auto head = std::make_shared<report::MemorySource>(
+        QStringList{"vid", "orderno", "kupuvac", "kontakt", "objekt", "registracija", "sasija", "km", "priem",
+                    "izlez", "opis1", "opis2", "vkupno", "operator"});
+    {
+        auto rs = conn.query(Sql("select coalesce(k.opis_vid, n.rn_vid), n.orderno, f.fir_ime,"
+                                 " concat_ws(' ', f.fir_adresa, f.fir_mesto, f.fir_tel1), n.objekt, n.porackakup,"
+                                 " n.opismodel, n.plan_broj, n.data_start, n.data_kraj, n.opis1, n.opis2, n.vr_materijal,"
+                                 " coalesce((select u.user_ime from users u where (u.knig=n.knig) and (u.user_id=n.user_id)"
+                                 " limit 1), n.user_id)"
+                                 " from rn_nalog n left join firmi f on (f.cfirma=n.cfirma)"
+                                 " left join rn_vidovi k on (k.knig=n.knig) and (k.client=n.client) and (k.rn_vid=n.rn_vid)"
+                                 " where (n.corderno=?)",
+                                 {corderno}));
+        if (rs.next())
+            head->appendRow({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
+                             rs.value(7).toLongLong(), dateOf(rs.value(8)), dateOf(rs.value(9)), rs.text(10), rs.text(11),
+                             rs.value(12).toLongLong(), rs.text(13)});
+    }
+    auto lines = std::make_shared<report::MemorySource>(QStringList{"itemno", "opis", "kol", "cena", "iznos"});
+    {
+        auto ls = conn.query(Sql("select itemno2, concat_ws(' ', opis_item, opis), kol, cena, iznos from rn_sostav"
+                                 " where (corderno=?) order by red, idrn_sostav",
+                                 {corderno}));
+        while (ls.next())
+            lines->appendRow({ls.text(0), ls.text(1).trimmed(), number(ls.amount(2)), number(ls.amount(3)),
+                              number(ls.amount(4))});
+    }
+    const std::shared_ptr<report::ScratchRow> client = books::clientRow(conn, s, books::letterheadFields());
+    auto mtemp = std::make_shared<report::MemorySource>(QStringList{"ima"});
+    mtemp->appendRow({sales::pictureExists(client->get(QStringLiteral("logo")).toString().trimmed()) ? 1 : 0});
+    rep.bind(QStringLiteral("Qrn_nalog"), head);
+    rep.bind(QStringLiteral("Qrn_sostav"), lines);
+    rep.bind(QStringLiteral("clients"), client);
+    rep.bind(QStringLiteral("Mtemp"), mtemp);
     return rep;
 }
 

@@ -51,6 +51,13 @@ report::Report orderListReport(data::Connection& conn, const data::Session& sess
 // order without a main order.
 report::Report mainOrderReport(data::Connection& conn, const data::Session& session, const QString& corderno);
 
+// "Печати налог" of the service page (frxRrn_servis): the job card with
+// the kind's name and the order, the client's letterhead (its logo when the
+// file exists: Mtemp."ima" 1), customer and contact, the vehicle, the
+// dates of intake and release, the job and the note, the service lines with
+// their total and the signature fields with the operator who opened it.
+report::Report serviceReport(data::Connection& conn, const data::Session& session, const QString& corderno);
+
 // A report shown in the report window's preview under `name`, translated.
 void showReport(const data::Session& session, report::Report& rep, const QString& name);
 

@@ -18,6 +18,12 @@ data::WriteRule productionRule(const data::Session& s);
 // it; a refusal throws OrderRefused with the guard's text.
 void guardOrder(data::Connection& c, const data::Session& s, const ChangeSwitches& sw, const QString& corderno);
 
+// The state boxes' override: the write guard, the order read FOR UPDATE
+// and the change guard with the override on and the order taken as open
+// (a closed order's box is saved); the right and the author rule refuse
+// as ever.
+void guardStateBox(data::Connection& c, const data::Session& s, const QString& corderno);
+
 // The order's material value, products covered (the least of its lines),
 // whether it has material lines (ima_norm) and the markup that follows.
 void materialTotals(data::Connection& c, const QString& corderno);

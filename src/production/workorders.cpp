@@ -62,6 +62,18 @@ void guardOrder(Connection& c, const data::Session& s, const ChangeSwitches& sw,
         throw OrderRefused(a.message);
 }
 
+void guardStateBox(Connection& c, const data::Session& s, const QString& corderno)
+{
+    data::guardWrite(c, productionRule(s));
+    OrderState order = lockedOrder(c, corderno);
+    order.spremen = order.pusten = false;
+    ChangeSwitches raised;
+    raised.otkluceno = true;
+    const GuardAnswer a = daliNal(s, raised, fl5Of(c, s), order);
+    if (a.refuse)
+        throw OrderRefused(a.message);
+}
+
 } // namespace detail
 
 using detail::productionRule;

@@ -620,6 +620,10 @@ public:
     // and the bill waiting to become current made current at once; a
     // refusal is told, a sale ends with "Ok" and the lines grid focused.
     void sellOffer(sales::Dm1Offers& offers);
+    // The tab brought forward for a sale another window types into the
+    // bill: the day activated first when none is open and the bill waiting
+    // to become current made current at once.
+    void readyBill();
     // Button47 and the header's "Фискална" shown only for the kinds isk,
     // povK, DP, is2k, fnod, avf on a workstation with a device kind.
     void fiscalVisibility();

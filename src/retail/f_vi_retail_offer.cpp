@@ -17,7 +17,7 @@ void RetailTab::installOffers(sales::OffersTab& offers)
     offers.connectRetail([this](sales::Dm1Offers& o) { sellOffer(o); });
 }
 
-void RetailTab::sellOffer(sales::Dm1Offers& offers)
+void RetailTab::readyBill()
 {
     m_vi.PG1->setCurrentWidget(m_vi.t_malop);
     PageControl5->setCurrentIndex(kSubPos);
@@ -31,6 +31,11 @@ void RetailTab::sellOffer(sales::Dm1Offers& offers)
         Timer3->stop();
         nov_fisk();
     }
+}
+
+void RetailTab::sellOffer(sales::Dm1Offers& offers)
+{
+    readyBill();
     const OfferBill sale = offerIntoBill(m_retail, offers, m_goods);
     if (!sale.refusal.isEmpty()) {
         ui::dialogs().message(sale.refusal);

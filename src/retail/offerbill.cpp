@@ -1,8 +1,8 @@
-// The offer's lines typed into the till's current bill by the program: each
-// line filled (the bill's empty line first) or appended, its item, quantity
-// and price set in that order so that the line's rules run as at the till,
-// then saved; the offer's link written last, all in one unit of the
-// transaction runner.
+// Lines typed into the till's current bill by the program (an offer's, a
+// service job's): each line filled (the bill's empty line first) or
+// appended, its item, quantity and price set in that order so that the
+// line's rules run as at the till, then saved; the selling register's link
+// written last, all in one unit of the transaction runner.
 
 #include "retail/offerbill.h"
 
@@ -18,7 +18,6 @@
 
 namespace kovra::retail {
 
-using core::Currency;
 using data::F;
 using data::Query;
 using data::editing;
@@ -28,17 +27,8 @@ using data::text;
 
 namespace {
 
-// A rule of the bill or the offer refused a step: the unit is rolled back.
-struct SaleRefused {};
-
-struct OfferLine {
-    QString itemno;
-    Currency kol0;
-    Currency cena02;
-};
-
 // The offer with its pending changes written, and its lines with an item.
-std::vector<OfferLine> offerLines(sales::Dm1Offers& offers)
+std::vector<BillLine> offerLines(sales::Dm1Offers& offers)
 {
     if (editing(offers.Qprof2))
         offers.Qprof2.post();
@@ -47,7 +37,7 @@ std::vector<OfferLine> offerLines(sales::Dm1Offers& offers)
     Query& lines = offers.Qprof2;
     if (!lines.isActive())
         lines.open();
-    std::vector<OfferLine> out;
+    std::vector<BillLine> out;
     const int itemno = F(lines, "itemno")->index(), kol0 = F(lines, "kol0")->index(),
               cena02 = F(lines, "cena02")->index();
     for (int r = 0; r < lines.rowCount(); ++r) {
@@ -72,6 +62,18 @@ void lineToFill(Query& bill)
         throw SaleRefused{};
 }
 
+// The datasets' pending edits and cached updates dropped.
+void dropPending(std::initializer_list<Query*> datasets)
+{
+    for (Query* q : datasets) {
+        if (!q->isActive())
+            continue;
+        if (editing(*q))
+            q->cancel();
+        q->cancelUpdates();
+    }
+}
+
 void post(Query& q)
 {
     q.post();
@@ -81,18 +83,11 @@ void post(Query& q)
 
 } // namespace
 
-QString retailLink(const QDate& day) { return QStringLiteral("DP#") + core::dateText(day); }
-
-OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1Goods& goods)
+OfferBill linesIntoBill(Dm1Retail& retail, goods::Dm1Goods& goods, const std::vector<BillLine>& lines,
+                        const std::function<void(data::Connection&, int pblok)>& alongside,
+                        const std::function<void()>& putBack)
 {
     OfferBill out;
-    if (!hasRows(offers.Qprof1))
-        return out;
-    const std::vector<OfferLine> sold = offerLines(offers);
-    if (sold.empty()) {
-        out.refusal = kOfferWithoutItems;
-        return out;
-    }
     if (!hasRows(retail.QPdata) || !hasRows(retail.Qdok3) || F(retail.Qdok3, "pblok")->asInteger() == 0) {
         out.refusal = kNoBillOpen;
         return out;
@@ -107,69 +102,93 @@ OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1G
         retail.Qpblok.open();
 
     const int pblok = F(retail.Qdok3, "pblok")->asInteger();
-    const QDate day = F(retail.QPdata, "data")->asDate();
+    // Where the bill stood: it goes back there as stored when the unit fails.
+    auto backToStored = [&] {
+        dropPending({&retail.Qpblok, &retail.Qdok3});
+        retail.Qdok3.refresh();
+        retail.Qdok3.locate(QStringLiteral("pblok"), pblok);
+        if (retail.Qpblok.isActive())
+            retail.Qpblok.refresh();
+        if (putBack)
+            putBack();
+    };
+    int attempt = 0;
+    try {
+        data::runTransaction(retail.Qdok3.connection(), [&](data::Connection& c) {
+            if (attempt++ > 0)
+                backToStored();
+            out.lines = 0;
+            Query& bill = retail.Qpblok;
+            for (const BillLine& l : lines) {
+                lineToFill(bill);
+                F(bill, "itemno")->setAsString(l.itemno);
+                F(bill, "kol0")->setAsCurrency(l.kol0);
+                F(bill, "cena3")->setAsCurrency(l.cena3);
+                post(bill);
+                ++out.lines;
+            }
+            if (alongside)
+                alongside(c, pblok);
+        });
+    } catch (const SaleRefused& r) {
+        backToStored();
+        out.lines = 0;
+        out.refusal = r.message;
+        return out;
+    } catch (...) {
+        backToStored();
+        throw;
+    }
+    out.pblok = pblok;
+    goods.sredi_nesred();
+    return out;
+}
+
+QString retailLink(const QDate& day) { return QStringLiteral("DP#") + core::dateText(day); }
+
+OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1Goods& goods)
+{
+    OfferBill out;
+    if (!hasRows(offers.Qprof1))
+        return out;
+    const std::vector<BillLine> sold = offerLines(offers);
+    if (sold.empty()) {
+        out.refusal = kOfferWithoutItems;
+        return out;
+    }
+    const QDate day = hasRows(retail.QPdata) ? F(retail.QPdata, "data")->asDate() : QDate();
     const qint64 offer = F(offers.Qprof1, "broj")->asLargeInt();
     // The link is written past the offers tab's "Може промени", as the
     // forming operations write theirs; the write guard still checks the
     // right and the year in the transaction.
     const bool mayChange = goods.profSwitches.mozePromeni;
     goods.profSwitches.mozePromeni = true;
-
-    // Where the bill and the offer stood: they go back there as stored when
-    // the unit fails.
-    auto putBack = [&] {
-        for (Query* q : {&retail.Qpblok, &retail.Qdok3, &offers.Qprof2, &offers.Qprof1}) {
-            if (!q->isActive())
-                continue;
-            if (editing(*q))
-                q->cancel();
-            q->cancelUpdates();
-        }
-        retail.Qdok3.refresh();
-        retail.Qdok3.locate(QStringLiteral("pblok"), pblok);
-        if (retail.Qpblok.isActive())
-            retail.Qpblok.refresh();
-        offers.reopenOffer(offer);
-    };
-    int attempt = 0;
+    auto restore = [&] { goods.profSwitches.mozePromeni = mayChange; };
     try {
-        data::runTransaction(retail.Qdok3.connection(), [&](data::Connection&) {
-                                 if (attempt++ > 0)
-                                     putBack();
-                                 out.lines = 0;
-                                 Query& bill = retail.Qpblok;
-                                 for (const OfferLine& l : sold) {
-                                     lineToFill(bill);
-                                     F(bill, "itemno")->setAsString(l.itemno);
-                                     F(bill, "kol0")->setAsCurrency(l.kol0);
-                                     F(bill, "cena3")->setAsCurrency(l.cena02);
-                                     post(bill);
-                                     ++out.lines;
-                                 }
-                                 Query& h = offers.Qprof1;
-                                 if (!startEdit(h))
-                                     throw SaleRefused{};
-                                 F(h, "nfakt")->setAsInteger(pblok);
-                                 F(h, "ECD")->setAsString(retailLink(day));
-                                 post(h);
-                                 offers.Qprofapdate();
-                                 if (offers.Qprof1.updatesPending())
-                                     throw SaleRefused{};
-                             });
-    } catch (const SaleRefused&) {
-        goods.profSwitches.mozePromeni = mayChange;
-        putBack();
-        out.lines = 0;
-        return out;
+        out = linesIntoBill(
+            retail, goods, sold,
+            [&](data::Connection&, int pblok) {
+                Query& h = offers.Qprof1;
+                if (!startEdit(h))
+                    throw SaleRefused{};
+                F(h, "nfakt")->setAsInteger(pblok);
+                F(h, "ECD")->setAsString(retailLink(day));
+                post(h);
+                offers.Qprofapdate();
+                if (offers.Qprof1.updatesPending())
+                    throw SaleRefused{};
+            },
+            [&] {
+                dropPending({&offers.Qprof2, &offers.Qprof1});
+                offers.reopenOffer(offer);
+            });
     } catch (...) {
-        goods.profSwitches.mozePromeni = mayChange;
-        putBack();
+        restore();
         throw;
     }
-    goods.profSwitches.mozePromeni = mayChange;
-    out.pblok = pblok;
-    goods.sredi_nesred();
-    offers.reopenOffer(offer);
+    restore();
+    if (out.pblok != 0)
+        offers.reopenOffer(offer);
     return out;
 }
 

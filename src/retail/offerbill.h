@@ -8,9 +8,15 @@
 // may be sold again (an offer kept as a basket); each run adds its lines
 // once more and points the offer at the bill of that run.
 
+#include "core/currency.h"
+
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+namespace kovra::data { class Connection; }
 namespace kovra::goods { class Dm1Goods; }
 namespace kovra::sales { class Dm1Offers; }
 
@@ -23,6 +29,27 @@ struct OfferBill {
     int lines = 0;       // bill lines written
     QString refusal;     // why nothing was written, when the operator is to be told
 };
+
+// A line typed into the bill: item, quantity and the price with VAT.
+struct BillLine {
+    QString itemno;
+    core::Currency kol0;
+    core::Currency cena3;
+};
+
+// `lines` into the current bill of the open day, each filling the bill's
+// empty current line first or appended, with `alongside(c, pblok)` (what
+// the selling register writes of the sale) in the same unit of the
+// transaction runner: a refusal or a database error leaves none of it, the
+// bill read again as stored and `putBack` run for the caller's own
+// datasets. `alongside` refuses by throwing SaleRefused (its text, when
+// any, goes to `refusal`); a database error is rethrown.
+struct SaleRefused {
+    QString message;
+};
+OfferBill linesIntoBill(Dm1Retail& retail, goods::Dm1Goods& goods, const std::vector<BillLine>& lines,
+                        const std::function<void(data::Connection&, int pblok)>& alongside,
+                        const std::function<void()>& putBack = {});
 
 // The current offer's lines with an item into the current bill. Needs the
 // day open with its current bill (the retail tab opens them); a session that

@@ -385,13 +385,16 @@ public:
     // One line of a billed invoice: the item, its text (at most 120
     // characters are kept), the quantity and the price typed into the column
     // with VAT (cena02) or without it (cena01), so the line rules take it as
-    // the entered price.
+    // the entered price. A line at the warehouse price has its price
+    // without VAT typed as the warehouse price (cena_m1) the line rules
+    // set for its item (`price` is not read).
     struct BilledLine {
         QString itemno;
         QString opis;
         core::Currency kol0;
         core::Currency price;
         bool withVat = false;
+        bool atWarehousePrice = false;
     };
     struct BilledInvoice {
         qint64 broj = 0;        // the number wanted ("Нов" moves on past a taken one)
@@ -399,6 +402,7 @@ public:
         int firma = 0;
         QString ovl;            // the signatory
         bool reverseCharge = false;   // fl2: the reverse-charge VAT mark
+        QString datafak;        // the header's note (empty: left as the rules set it)
         std::vector<BilledLine> lines;
     };
     struct Billed {
@@ -417,6 +421,11 @@ public:
     // Billed (the reason is in guardStatus); a database error is rethrown.
     Billed billInvoice(const BilledInvoice& invoice,
                        const std::function<void(data::Connection&, const Billed&)>& alongside);
+    // The outgoing lists on warehouse `mag` and, when it is allowed there,
+    // kind `dok` (empty or not allowed: the selected kind stays), the chain
+    // reopened on the issue the list shows; false when the warehouse cannot
+    // be selected.
+    bool selectOutgoing(const QString& mag, const QString& dok);
     // A series of billed invoices: while one is held, what the header, line
     // and number rules read of the client's options, the operator's rights,
     // the partners, the warehouse, the kinds and the exchange rates is read

@@ -76,6 +76,24 @@ std::optional<core::Currency> Dm1Sales::runLastSale(int firma, const QString& it
     return m_run->lastSold.value({firma, itemno});
 }
 
+bool Dm1Sales::selectOutgoing(const QString& mag, const QString& dok)
+{
+    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    const QString selected = hasRows(m_goods.Qdok_iz) ? text(m_goods.Qdok_iz, "dok") : QString();
+    if (!m_goods.Qmag_iz.locate(QStringLiteral("mag"), mag))
+        return false;
+    if (!m_goods.Qdok_iz.isActive())
+        m_goods.Qdok_iz.open();
+    if (dok.isEmpty() || !m_goods.Qdok_iz.locate(QStringLiteral("dok"), dok))
+        m_goods.Qdok_iz.locate(QStringLiteral("dok"), selected);
+    // The lists write their choice into the session record; the chain follows it.
+    const qint64 shown = hasRows(m_goods.QList_iz) ? F(m_goods.QList_iz, "broj")->asLargeInt() : 0;
+    reopenIssue(shown);
+    return true;
+}
+
 Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                                        const std::function<void(data::Connection&, const Billed&)>& alongside)
 {
@@ -126,6 +144,8 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
             F(h, "ovl")->setAsString(invoice.ovl);
             if (invoice.reverseCharge)
                 F(h, "fl2")->setAsInteger(1);
+            if (!invoice.datafak.isEmpty())
+                F(h, "datafak")->setAsString(invoice.datafak);
             h.post();
             if (h.lastOperationAborted())
                 throw BillingAborted();
@@ -146,9 +166,10 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                     F(lines, "kol0")->setAsCurrency(l.kol0);
                 }
                 // The price goes in as typed into its column.
-                const char* column = l.withVat ? "cena02" : "cena01";
+                const char* column = l.withVat && !l.atWarehousePrice ? "cena02" : "cena01";
+                const core::Currency price = l.atWarehousePrice ? F(lines, "cena_m1")->asCurrency() : l.price;
                 FieldSelection priceColumn(lines, QLatin1String(column));
-                F(lines, column)->setAsCurrency(l.price);
+                F(lines, column)->setAsCurrency(price);
                 lines.post();
                 if (lines.lastOperationAborted())
                     throw BillingAborted();

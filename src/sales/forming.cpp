@@ -147,22 +147,9 @@ QString OrderForming::refusal(const Order& o, bool needsSecondWarehouse) const
 
 bool OrderForming::selectOutgoing(const QString& mag, const QString& dok)
 {
-    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
-        if (!q->isActive())
-            q->open();
-    const QString selected = hasRows(m_goods.Qdok_iz) ? text(m_goods.Qdok_iz, "dok") : QString();
-    if (!m_goods.Qmag_iz.locate(QStringLiteral("mag"), mag))
-        return false;
-    if (!m_goods.Qdok_iz.isActive())
-        m_goods.Qdok_iz.open();
     // The formed kind where the warehouse allows it, else the kind selected
     // on the tab.
-    if (dok.isEmpty() || !m_goods.Qdok_iz.locate(QStringLiteral("dok"), dok))
-        m_goods.Qdok_iz.locate(QStringLiteral("dok"), selected);
-    // The lists write their choice into the session record; the chain follows it.
-    const qint64 shown = hasRows(m_goods.QList_iz) ? F(m_goods.QList_iz, "broj")->asLargeInt() : 0;
-    m_sales.reopenIssue(shown);
-    return true;
+    return m_sales.selectOutgoing(mag, dok);
 }
 
 void OrderForming::createIssue(const Order& o, bool withNote, bool withSecondWarehouse)

@@ -11,6 +11,7 @@
 // material line of A and a labour line of code RR; the bill of GP for one
 // piece with the line P 4 and the bill of P for two pieces with A 3.
 
+#include "till_fixture.h"
 #include "write_entries.h"
 
 #include "data/sql.h"
@@ -24,6 +25,7 @@
 #include "production/generators.h"
 #include "shell/dm1shell.h"
 #include "production/orderdesk.h"
+#include "production/servicebilling.h"
 #include "production/ordermaterials.h"
 #include "production/supplyorders.h"
 #include "production/workorders.h"
@@ -351,6 +353,16 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
              exec("UPDATE rn_nalog SET glavennalog='G1', podnalog=1");
              return write;
          }},
+        {"OrderDesk::setStateBox", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.setStateBox(Order, QStringLiteral("fp1"), true); });
+         }},
+        {"OrderDesk::takeVehicle", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) {
+                 d.takeVehicle(Order, {14, QStringLiteral("Голф"), QStringLiteral("SK-1234-AB"), QStringLiteral("WVW")});
+             });
+         }},
         {"OrderDesk::linkFiles", "f06", true, false, {"dok_link"},
          [](WriteCase& c) {
              return onService<OrderDesk>(c, [](OrderDesk& d) { d.linkFiles(Order, {QStringLiteral("/d/nacrt.pdf")}); });
@@ -577,6 +589,52 @@ TEST(WritesProduction, EveryWriteOfAPlansPurchasingPassesTheGuard)
          [](WriteCase& c) {
              return onPlan(c, [](production::SupplyOrders& o) {
                  o.scheduleAll(PlanDocument, core::Currency::fromUnits(1), QDate(2024, 5, 2));
+             });
+         }},
+    });
+}
+
+// A service job billed at the till's client-year: job 3-24SV of partner 56
+// with one line of two A1 at 150, into an invoice of M1 or into the open
+// day's bill; the document and the job's link with the materials right.
+const QString ServiceJob = QStringLiteral("7#1#2024#3-24SV");
+
+std::function<void()> onServiceJob(WriteCase& c, bool bill, std::function<void(Till&, const data::Session&)> work)
+{
+    auto t = std::make_shared<Till>(c, bill);
+    c.kept.push_back(t);
+    const data::Session& s = c.session;
+    Scenario(db(), s).partner(56, QStringLiteral("Купувач"));
+    exec("INSERT INTO mag (knig, client, mag, cmag, vid, f_brzo) VALUES (?,?,'M1',?,'M',1)",
+         {s.knig, s.client, goods::cmag(s.knig, s.client, QStringLiteral("M1"))});
+    exec("INSERT INTO mag_dok (knig, client, mag, dok, magdok) VALUES (?,?,'M1','isk',?)",
+         {s.knig, s.client, goods::magdok(QStringLiteral("M1"), QStringLiteral("isk"))});
+    exec("INSERT INTO rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, firma, cfirma, user_id)"
+         " VALUES (?,?,?,'SV',3,'3-24SV',?,56,?,?)",
+         {s.knig, s.client, s.godina, ServiceJob, s.cfirma(56), s.userId});
+    exec("INSERT INTO rn_sostav (knig, client, godina, orderno, corderno, red, itemno2, kol, cena)"
+         " VALUES (?,?,?,'3-24SV',?,10,'A1',2,150)",
+         {s.knig, s.client, s.godina, ServiceJob});
+    return [t, &c, work] {
+        t->announce(c.session);
+        work(*t, c.session);
+    };
+}
+
+TEST(WritesProduction, BillingAServiceJobPassesTheGuard)
+{
+    checkWriteEntries({
+        {"ServiceBilling::invoice", "f02", true, false, {"dok1", "dok2", "rn_nalog"},
+         [](WriteCase& c) {
+             return onServiceJob(c, false, [](Till& t, const data::Session& s) {
+                 production::ServiceBilling(db(), s).invoice(ServiceJob, production::ServiceBill::Invoice,
+                                                             QDate(2024, 6, 10), t.sales, t.goods);
+             });
+         }},
+        {"ServiceBilling::retailBill", "f02", true, false, {"dok2", "dok3", "rn_nalog"},
+         [](WriteCase& c) {
+             return onServiceJob(c, true, [](Till& t, const data::Session& s) {
+                 production::ServiceBilling(db(), s).retailBill(ServiceJob, t.retail, t.goods);
              });
          }},
     });
