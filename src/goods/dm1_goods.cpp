@@ -607,6 +607,19 @@ void Dm1Goods::postavi_lot1(const QString& mag, const QString& itemno, const QDa
     lots.postavi_lot1(m_conn, m_shell.scope(), mag, itemno, data, m_shell.clock().date());
 }
 
+AutomaticDocuments::AutomaticDocuments(Dm1Goods& goods)
+    : m_goods(goods), m_wasAutomatic(goods.dok_avtomatski), m_wasUnchecked(goods.bez_proverka_zaliha)
+{
+    m_goods.dok_avtomatski = true;
+    m_goods.bez_proverka_zaliha = true;
+}
+
+AutomaticDocuments::~AutomaticDocuments()
+{
+    m_goods.dok_avtomatski = m_wasAutomatic;
+    m_goods.bez_proverka_zaliha = m_wasUnchecked;
+}
+
 bool Dm1Goods::DaliMatVlez()
 {
     return documentGuard(GuardedTab::Incoming, Qvlez1, QList_vl, vlezSwitches);
@@ -645,7 +658,7 @@ bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const T
     s.yearLocked = s.yearLocked || r.yearLocked;
     GuardContext c;
     c.yearActive = r.yearActive;
-    c.mozePromeni = switches.mozePromeni;
+    c.mozePromeni = switches.mozePromeni || dok_avtomatski;
     c.flagprengg = flagprengg && *flagprengg;
     c.ownDocumentsOnly = r.ownDocumentsOnly;
     GuardedDocument d = guardedDocument(header, list);

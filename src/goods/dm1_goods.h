@@ -97,6 +97,13 @@ public:
     data::DataSource DQparts{&Qparts};
     data::Query Qnajdokbroj1;  // a document header by its key, with its kind's class
     bool flagimport = false;   // an import runs: no "unknown item" message
+    // A generation of documents runs (production's documents from bills):
+    // dok_avtomatski lets the tabs' edit guards pass without the tab's
+    // "Може промени" (the generation checks the switch of its own page);
+    // bez_proverka_zaliha skips the issue lines' stock check ("Земи колку
+    // има" caps by stock itself). Raised only by AutomaticDocuments.
+    bool dok_avtomatski = false;
+    bool bez_proverka_zaliha = false;
     int dp_orig = 0;
     QString novitemno;
     // Where a partner, item or account search came from; its list's pick
@@ -924,6 +931,21 @@ private:
     shell::Dm1Clients& m_clients;
     ledger::Dm1Ledger& m_ledger;
     int m_class = 1;
+};
+
+// The goods part's dok_avtomatski and bez_proverka_zaliha raised for this
+// object's lifetime and put back as they were when it ends, however it ends.
+class AutomaticDocuments {
+public:
+    explicit AutomaticDocuments(Dm1Goods& goods);
+    ~AutomaticDocuments();
+    AutomaticDocuments(const AutomaticDocuments&) = delete;
+    AutomaticDocuments& operator=(const AutomaticDocuments&) = delete;
+
+private:
+    Dm1Goods& m_goods;
+    bool m_wasAutomatic;
+    bool m_wasUnchecked;
 };
 
 // The rules a line's serial rows (sbroevi) share, incoming or outgoing. A

@@ -48,20 +48,6 @@ CappedQuantity cappedQuantity(Currency need, Currency stock, bool capAtStock)
     return {std::max(stock, Currency()), kNeededNote + sales::quantityText(need)};
 }
 
-// The header a generator works from (a receipt or a requisition).
-struct Generators::Source {
-    qint64 iddok1 = 0;
-    QString dokbroj1;
-    QString kcg;
-    QString mag;
-    QString dok;
-    QDate data;
-    QString orderno;
-    QString nalog;
-    QString magsir;   // the warehouse's raw-material warehouse
-    bool found = false;
-};
-
 // A bill line's need for one product of the order (Qproizv1's row).
 struct Generators::NeedRow {
     QString mag;       // the bill line's warehouse
@@ -80,27 +66,6 @@ struct Generators::StockTrack {
 };
 
 Generators::Generators(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
-
-Generators::Source Generators::readSource(Connection& c, const QString& dokbroj1)
-{
-    Source s;
-    auto rs = c.query(Sql("select h.iddok1, h.dokbroj1, h.kcg, h.mag, h.dok, h.data, h.orderno, h.nalog,"
-                          " coalesce(m.magsir,'') from dok1 h left join mag m on (m.cmag=h.cmag) where h.dokbroj1=?",
-                          {dokbroj1}));
-    if (!rs.next())
-        return s;
-    s.iddok1 = rs.value(0).toLongLong();
-    s.dokbroj1 = rs.text(1);
-    s.kcg = rs.text(2);
-    s.mag = rs.text(3);
-    s.dok = rs.text(4);
-    s.data = rs.value(5).toDate();
-    s.orderno = rs.text(6).trimmed();
-    s.nalog = rs.text(7).trimmed();
-    s.magsir = rs.text(8).trimmed();
-    s.found = true;
-    return s;
-}
 
 std::vector<Generators::NeedRow> Generators::needRows(Connection& c, const OrderScope& o, const QString& dok)
 {
@@ -147,7 +112,7 @@ void Generators::removeCurrent(Connection& c, const std::vector<OrderDocument>& 
     }
 }
 
-QString Generators::pullRefusal(Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+QString Generators::pullRefusal(Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
                                 const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz)
 {
     if (!hasBoms)
@@ -218,7 +183,7 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, receipt);
+        const goods::StoredDocument src = goods::storedDocument(c, receipt);
         if (!src.found || src.orderno.isEmpty())
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
@@ -260,7 +225,7 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, receipt);
+        const goods::StoredDocument src = goods::storedDocument(c, receipt);
         if (!src.found || src.orderno.isEmpty())
             return Generated::refused(kNoWorkOrder);
         const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
@@ -317,7 +282,7 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
 {
     return data::runTransaction(m_conn, [&](Connection& c) {
         Generated out;
-        const Source src = readSource(c, issue);
+        const goods::StoredDocument src = goods::storedDocument(c, issue);
         if (!opt.mayChange)
             return Generated::refused(kUnlockDocument);
         if (!src.found)
@@ -376,48 +341,18 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
     });
 }
 
-Generated Generators::quickPull(const QString& issue, const QString& product, const QString& verz, Currency quantity)
+std::vector<BillPart> billParts(Connection& c, const data::Session& s, const QString& product, const QString& verz,
+                                Currency quantity)
 {
-    if (product.trimmed().isEmpty())
-        return {};
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Generated out;
-        const Source src = readSource(c, issue);
-        if (!src.found)
-            return out;
-        const goods::KindFlags kind = goods::allowedKind(c, m_session, src.mag, src.dok).flags;
-        std::vector<goods::Columns> lines;
-        auto rs = c.query(Sql("select itemno2, kol2 from sostav2 where (citemno1=?) and (verz=?) order by itemno2, idsostav2",
-                              {m_session.citemno(product.trimmed()), verz}));
-        while (rs.next()) {
-            const QString component = rs.text(0);
-            const Currency kol0 = rs.amount(1) * quantity;
-            const goods::LineMovement m = goods::lineMovement(kind, QString(), kol0, Currency(), Currency());
-            lines.push_back({{"knig", m_session.knig},
-                             {"client", m_session.client},
-                             {"godina", m_session.godina},
-                             {"mag", src.mag},
-                             {"dok", src.dok},
-                             {"dokbroj1", src.dokbroj1},
-                             {"itemno", component},
-                             {"citemno", m_session.citemno(component)},
-                             {"itemno2", product.trimmed()},
-                             {"verz", verz},
-                             {"kol0", kol0.toString(4)},
-                             {"kol_vl", m.kol_vl.toString(4)},
-                             {"kol_iz", m.kol_iz.toString(4)}});
-            out.places.push_back({src.mag, component});
-        }
-        if (lines.empty())
-            return out;
-        const std::vector<qint64> ids =
-            goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, src.dokbroj1, false)).addLines(lines);
-        for (qint64 id : ids)
-            sales::repriceIssueLine(c, m_session, id);
-        writeDocumentTotals(c, m_session, src.dokbroj1, GuardedTab::Outgoing);
-        out.lines = int(ids.size());
+    std::vector<BillPart> out;
+    const QString p = product.trimmed();
+    if (p.isEmpty())
         return out;
-    });
+    auto rs = c.query(Sql("select itemno2, kol2 from sostav2 where (citemno1=?) and (verz=?) order by itemno2, idsostav2",
+                          {s.citemno(p), verz}));
+    while (rs.next())
+        out.push_back({rs.text(0), rs.amount(1) * quantity, p, verz});
+    return out;
 }
 
 } // namespace kovra::production

@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace kovra::data { class Connection; }
+namespace kovra::goods { struct StoredDocument; }
 
 namespace kovra::production {
 
@@ -83,6 +84,19 @@ struct Generated {
     }
 };
 
+// One component of a bill for "Повлечи" (Button278): `kol2` × the quantity
+// asked (no batch, no allowance).
+struct BillPart {
+    QString component;
+    core::Currency kol0;
+    QString product;
+    QString verz;
+};
+// The bill of `product` in version `verz` for `quantity` pieces, in the
+// bill's order; none for an empty product or one without a bill.
+std::vector<BillPart> billParts(data::Connection& c, const data::Session& s, const QString& product, const QString& verz,
+                                core::Currency quantity);
+
 class Generators {
 public:
     Generators(data::Connection& conn, const data::Session& session);
@@ -102,15 +116,8 @@ public:
     // bill-line warehouse, then the issue side's "Рекалк".
     Generated handOver(const QString& issue, const PullOptions& opt);
 
-    // "Повлечи" (Button278): the bill of `product` in `verz` onto issue
-    // `issue`, each component `kol2` × `quantity` (no batch, no allowance).
-    // The lines added.
-    Generated quickPull(const QString& issue, const QString& product, const QString& verz, core::Currency quantity);
-
 private:
-    struct Source;
     struct NeedRow;
-    Source readSource(data::Connection& c, const QString& dokbroj1);
     std::vector<NeedRow> needRows(data::Connection& c, const OrderScope& o, const QString& dok);
     QStringList missingBoms(data::Connection& c, const OrderScope& o, const QString& dok, const QString& onlyDocument,
                             const QString& onlyItem, const QString& onlyVerz);
@@ -119,7 +126,7 @@ private:
                        Generated& out);
     // What refuses a pull from receipt `src` before anything is written, in
     // its order; empty when it may go on.
-    QString pullRefusal(data::Connection& c, const Source& src, const OrderScope& o, bool hasBoms,
+    QString pullRefusal(data::Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
                         const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz);
     struct StockTrack;
     void writeRequisitionLines(data::Connection& c, const QString& dokbroj1, const QString& mag,

@@ -88,8 +88,9 @@ StoredDocument storedDocument(data::Connection& conn, const QString& dokbroj1)
 {
     StoredDocument d;
     auto q = conn.query(Sql("select h.iddok1, h.dokbroj1, h.mag, h.mag2, h.dok, h.data, h.nalog, h.fl2, h.grabat, h.kurs,"
-                            " k.vid, k.mat, k.dol, k.pob, k.dol2, k.pob2"
-                            " from dok1 h join dok k on (k.dok=h.dok) where h.dokbroj1=?",
+                            " k.vid, k.mat, k.dol, k.pob, k.dol2, k.pob2, h.orderno, coalesce(m.magsir,'')"
+                            " from dok1 h join dok k on (k.dok=h.dok) left join mag m on (m.cmag=h.cmag)"
+                            " where h.dokbroj1=?",
                             {dokbroj1}));
     if (!q.next())
         return d;
@@ -105,6 +106,8 @@ StoredDocument storedDocument(data::Connection& conn, const QString& dokbroj1)
     d.kurs = cur(q.value(9));
     d.flags = {q.value(10).toInt(), q.value(11).toInt(), q.value(12).toInt(), q.value(13).toInt(), q.value(14).toInt(),
                q.value(15).toInt()};
+    d.orderno = q.text(16).trimmed();
+    d.magsir = q.text(17).trimmed();
     d.found = true;
     return d;
 }

@@ -60,7 +60,7 @@ std::optional<core::Currency> groupPrice(data::Connection& conn, const QString& 
 core::Currency stockOnCard(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno,
                            const QDate& d1, const QDate& d2);
 
-// A stored incoming document.
+// A stored goods document's header.
 struct StoredDocument {
     qint64 iddok1 = 0;
     QString dokbroj1;
@@ -69,6 +69,8 @@ struct StoredDocument {
     QString dok;
     QDate data;
     QString nalog;
+    QString orderno;   // the work order it belongs to, trimmed
+    QString magsir;    // its warehouse's raw-material warehouse, trimmed
     int fl2 = 0;
     core::Currency grabat;
     core::Currency kurs;
