@@ -128,7 +128,9 @@ int Dm1Sales::carryLines(const std::vector<CarriedLine>& carried, Carry how,
             {
                 FieldSelection selected(lines, column);
                 F(lines, "itemno")->setAsString(l.itemno);
-                F(lines, "opis")->setAsString(l.opis);
+                // A production line keeps what the item brought unless it has a text of its own.
+                if (!production || !l.opis.isEmpty())
+                    F(lines, "opis")->setAsString(l.opis);
                 if (how == Carry::NewInvoice)
                     F(lines, "descrplus")->setAsString(l.descrplus);
                 if (production) {
