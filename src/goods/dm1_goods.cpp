@@ -645,7 +645,7 @@ bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const T
     s.yearLocked = s.yearLocked || r.yearLocked;
     GuardContext c;
     c.yearActive = r.yearActive;
-    c.mozePromeni = switches.mozePromeni;
+    c.mozePromeni = mayChange(switches);
     c.flagprengg = flagprengg && *flagprengg;
     c.ownDocumentsOnly = r.ownDocumentsOnly;
     GuardedDocument d = guardedDocument(header, list);

@@ -23,6 +23,8 @@
 #include "goods/reports/valuation.h"
 #include "ledger/posting/dm1_schemes.h"
 
+#include <QScopedValueRollback>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -97,6 +99,13 @@ public:
     data::DataSource DQparts{&Qparts};
     data::Query Qnajdokbroj1;  // a document header by its key, with its kind's class
     bool flagimport = false;   // an import runs: no "unknown item" message
+    // A generation of documents runs (production's documents from bills):
+    // dok_avtomatski lets the tabs' edit guards pass without the tab's
+    // "Може промени" (the generation checks the switch of its own page);
+    // bez_proverka_zaliha skips the issue lines' stock check ("Земи колку
+    // има" caps by stock itself). Raised only by AutomaticDocuments.
+    bool dok_avtomatski = false;
+    bool bez_proverka_zaliha = false;
     int dp_orig = 0;
     QString novitemno;
     // Where a partner, item or account search came from; its list's pick
@@ -190,6 +199,9 @@ public:
     TabSwitches vlezSwitches;
     TabSwitches izlezSwitches;
     TabSwitches profSwitches;   // the offers-and-orders tab's
+    // What the guards take for a tab's "Може промени": ticked, or a
+    // generation of documents running (dok_avtomatski).
+    bool mayChange(const TabSwitches& s) const { return s.mozePromeni || dok_avtomatski; }
     // The offers-and-orders chain DaliMatProf reads: the sales part's list
     // (Qprof) and header (Qprof1); none: no document is open.
     data::Query* profList = nullptr;
@@ -924,6 +936,20 @@ private:
     shell::Dm1Clients& m_clients;
     ledger::Dm1Ledger& m_ledger;
     int m_class = 1;
+};
+
+// The goods part's dok_avtomatski and bez_proverka_zaliha raised for this
+// object's lifetime and put back as they were when it ends, however it ends.
+class AutomaticDocuments {
+public:
+    explicit AutomaticDocuments(Dm1Goods& goods)
+        : m_automatic(goods.dok_avtomatski, true), m_unchecked(goods.bez_proverka_zaliha, true)
+    {
+    }
+
+private:
+    QScopedValueRollback<bool> m_automatic;
+    QScopedValueRollback<bool> m_unchecked;
 };
 
 // The rules a line's serial rows (sbroevi) share, incoming or outgoing. A

@@ -11,6 +11,7 @@
 #include "production/batches.h"
 #include "production/costing.h"
 #include "production/generators.h"
+#include "sales/dm1_sales.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -53,8 +54,8 @@ QString amount(Currency v) { return core::formatFloat(QStringLiteral("#,##0.00")
 } // namespace
 
 ProductionPages::ProductionPages(goods::Tf_vi& vi, sales::OutgoingTab* outgoing, goods::Dm1Goods& goods,
-                                 shell::Dm1Shell& shell)
-    : QObject(&vi), m_vi(vi), m_outgoing(outgoing), m_goods(goods), m_shell(shell)
+                                 sales::Dm1Sales& sales, shell::Dm1Shell& shell)
+    : QObject(&vi), m_vi(vi), m_outgoing(outgoing), m_goods(goods), m_sales(sales), m_shell(shell)
 {
     setObjectName(QString::fromLatin1(kPageName));
     data::Query& list = m_goods.Qdok_pro;
@@ -474,10 +475,22 @@ void ProductionPages::Button278Click()
         ui::dialogs().message(QStringLiteral("Невалидна количина !"));
         return;
     }
-    const QString issue = currentIssue();
-    finish(Generators(m_goods.connection(), m_goods.writer())
-               .quickPull(issue, Edit82->text(), Edit83->text().trimmed(), quantity),
-           issue);
+    if (!hasRows(m_goods.Qizlez1))
+        return;
+    std::vector<sales::Dm1Sales::CarriedLine> lines;
+    for (const BillPart& p : billParts(m_goods.connection(), m_goods.writer(), Edit82->text(), Edit83->text().trimmed(),
+                                       quantity)) {
+        sales::Dm1Sales::CarriedLine l;
+        l.itemno = p.component;
+        l.kol0 = p.kol0;
+        l.itemno2 = p.product;
+        l.verz = p.verz;
+        lines.push_back(l);
+    }
+    // The issue's line rules price and cut the lines; the stock is not
+    // checked while the pull runs.
+    const goods::AutomaticDocuments automatic(m_goods);
+    m_sales.carryLines(lines, sales::Dm1Sales::Carry::Production);
 }
 
 // ------------------------------------------------------------------ batches

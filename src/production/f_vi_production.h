@@ -23,7 +23,10 @@ namespace kovra::goods {
 class Dm1Goods;
 class Tf_vi;
 } // namespace kovra::goods
-namespace kovra::sales { class OutgoingTab; }
+namespace kovra::sales {
+class Dm1Sales;
+class OutgoingTab;
+} // namespace kovra::sales
 
 namespace kovra::production {
 
@@ -32,7 +35,8 @@ class ProductionPages : public QObject {
     Q_OBJECT
 public:
     // `outgoing` the outgoing tab the sales module built (none: its page is left out).
-    ProductionPages(goods::Tf_vi& vi, sales::OutgoingTab* outgoing, goods::Dm1Goods& goods, shell::Dm1Shell& shell);
+    ProductionPages(goods::Tf_vi& vi, sales::OutgoingTab* outgoing, goods::Dm1Goods& goods, sales::Dm1Sales& sales,
+                    shell::Dm1Shell& shell);
 
     static ProductionPages* of(goods::Tf_vi& vi);
 
@@ -141,6 +145,7 @@ private:
     goods::Tf_vi& m_vi;
     sales::OutgoingTab* m_outgoing;
     goods::Dm1Goods& m_goods;
+    sales::Dm1Sales& m_sales;
     shell::Dm1Shell& m_shell;
 };
 

@@ -341,48 +341,18 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
     });
 }
 
-Generated Generators::quickPull(const QString& issue, const QString& product, const QString& verz, Currency quantity)
+std::vector<BillPart> billParts(Connection& c, const data::Session& s, const QString& product, const QString& verz,
+                                Currency quantity)
 {
-    if (product.trimmed().isEmpty())
-        return {};
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Generated out;
-        const goods::StoredDocument src = goods::storedDocument(c, issue);
-        if (!src.found)
-            return out;
-        const goods::KindFlags kind = goods::allowedKind(c, m_session, src.mag, src.dok).flags;
-        std::vector<goods::Columns> lines;
-        auto rs = c.query(Sql("select itemno2, kol2 from sostav2 where (citemno1=?) and (verz=?) order by itemno2, idsostav2",
-                              {m_session.citemno(product.trimmed()), verz}));
-        while (rs.next()) {
-            const QString component = rs.text(0);
-            const Currency kol0 = rs.amount(1) * quantity;
-            const goods::LineMovement m = goods::lineMovement(kind, QString(), kol0, Currency(), Currency());
-            lines.push_back({{"knig", m_session.knig},
-                             {"client", m_session.client},
-                             {"godina", m_session.godina},
-                             {"mag", src.mag},
-                             {"dok", src.dok},
-                             {"dokbroj1", src.dokbroj1},
-                             {"itemno", component},
-                             {"citemno", m_session.citemno(component)},
-                             {"itemno2", product.trimmed()},
-                             {"verz", verz},
-                             {"kol0", kol0.toString(4)},
-                             {"kol_vl", m.kol_vl.toString(4)},
-                             {"kol_iz", m.kol_iz.toString(4)}});
-            out.places.push_back({src.mag, component});
-        }
-        if (lines.empty())
-            return out;
-        const std::vector<qint64> ids =
-            goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, src.dokbroj1, false)).addLines(lines);
-        for (qint64 id : ids)
-            sales::repriceIssueLine(c, m_session, id);
-        writeDocumentTotals(c, m_session, src.dokbroj1, GuardedTab::Outgoing);
-        out.lines = int(ids.size());
+    std::vector<BillPart> out;
+    const QString p = product.trimmed();
+    if (p.isEmpty())
         return out;
-    });
+    auto rs = c.query(Sql("select itemno2, kol2 from sostav2 where (citemno1=?) and (verz=?) order by itemno2, idsostav2",
+                          {s.citemno(p), verz}));
+    while (rs.next())
+        out.push_back({rs.text(0), rs.amount(1) * quantity, p, verz});
+    return out;
 }
 
 } // namespace kovra::production

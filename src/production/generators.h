@@ -84,6 +84,19 @@ struct Generated {
     }
 };
 
+// One component of a bill for "Повлечи" (Button278): `kol2` × the quantity
+// asked (no batch, no allowance).
+struct BillPart {
+    QString component;
+    core::Currency kol0;
+    QString product;
+    QString verz;
+};
+// The bill of `product` in version `verz` for `quantity` pieces, in the
+// bill's order; none for an empty product or one without a bill.
+std::vector<BillPart> billParts(data::Connection& c, const data::Session& s, const QString& product, const QString& verz,
+                                core::Currency quantity);
+
 class Generators {
 public:
     Generators(data::Connection& conn, const data::Session& session);
@@ -102,11 +115,6 @@ public:
     // `issue`: the order's receipts from production formed again, one per
     // bill-line warehouse, then the issue side's "Рекалк".
     Generated handOver(const QString& issue, const PullOptions& opt);
-
-    // "Повлечи" (Button278): the bill of `product` in `verz` onto issue
-    // `issue`, each component `kol2` × `quantity` (no batch, no allowance).
-    // The lines added.
-    Generated quickPull(const QString& issue, const QString& product, const QString& verz, core::Currency quantity);
 
 private:
     struct NeedRow;

@@ -69,7 +69,8 @@ void ProductionModule::install(shell::TGlaven0& main)
     // The production pages of the material-records window, after the sales
     // module built its outgoing tab.
     if (goods::f_vi && !ProductionPages::of(*goods::f_vi)) {
-        auto* pages = new ProductionPages(*goods::f_vi, goods::f_vi->findChild<sales::OutgoingTab*>(), m_goods, m_shell);
+        auto* pages = new ProductionPages(*goods::f_vi, goods::f_vi->findChild<sales::OutgoingTab*>(), m_goods, m_sales,
+                                          m_shell);
         // The material need counts the stock as "Земи колку има" says.
         m_sales.countMaterialStock = [pages] { return pages->CheckBox47->isChecked(); };
     }

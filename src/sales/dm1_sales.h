@@ -339,12 +339,18 @@ public:
         qint64 iddok2 = 0;   // the source line (its colour rows)
         QString itemno, opis, descrplus;
         core::Currency kol0, cena0, rabatp, cena01, iznos01, cena02, iznos02, cena3, cena1, cena_m1;
+        QString itemno2, verz;   // the product and version a raw material is issued for
     };
     // How the carried lines are written into the current issue.
     enum class Carry {
         Paste,        // item, cena0 0, opis, kol0, the prices and amounts, cena3: no rule recomputes them
         NewInvoice,   // item, opis, descrplus, kol0, cena0, rabatp, the prices and amounts, as stored
         Transfer,     // as NewInvoice without descrplus, written with the quantity column selected
+        // Raw materials issued to production: item, opis, itemno2, verz and
+        // kol0 as typed into the quantity column, priced by the line rules;
+        // in a warehouse that keeps lots each line is split over the lots in
+        // stock as "Спроведи во испратница" splits it (distributeLots).
+        Production,
     };
     // DM1's Qdok2copy: the tenant's lines of one document by dokbroj1, in
     // their order. Mdok2copy: the lines a copy taken on the backup server
@@ -699,7 +705,7 @@ private:
     bool ownDocumentsOnly(const data::Session& s);
     bool automaticIssue() const;
     // The kind checks stock (with `movesStock`, only when it moves stock)
-    // and netestiraj is not raised.
+    // and neither netestiraj nor bez_proverka_zaliha is raised.
     bool stockChecked(bool movesStock);
     // The issuing warehouse warns or refuses on missing stock.
     bool stockControlled();

@@ -115,32 +115,49 @@ int Dm1Sales::carryLines(const std::vector<CarriedLine>& carried, Carry how,
         return 0;
     return carryUnit([&](data::Connection&) {
         Query& lines = m_goods.Qizlez2;
-        // The transfer's lines go in as typed into the quantity column (its
-        // rule checks the stock); otherwise no rule recomputes what is copied.
-        const QString column = how == Carry::Transfer ? QStringLiteral("kol0") : QString();
+        // The transfer's and production's lines go in as typed into the
+        // quantity column (its rule checks the stock and prices them);
+        // otherwise no rule recomputes what is copied.
+        const bool production = how == Carry::Production;
+        const QString column = how == Carry::Transfer || production ? QStringLiteral("kol0") : QString();
+        const bool lotsKept = production && data::number(m_goods.Qmag_iz, "f_lot") == 1;
         for (const CarriedLine& l : carried) {
             if (shown)
                 shown(l.itemno);
             appendLine(lines);
-            FieldSelection selected(lines, column);
-            F(lines, "itemno")->setAsString(l.itemno);
-            F(lines, "opis")->setAsString(l.opis);
-            if (how == Carry::NewInvoice)
-                F(lines, "descrplus")->setAsString(l.descrplus);
-            F(lines, "kol0")->setAsCurrency(l.kol0);
-            if (how == Carry::Paste) {
-                F(lines, "cena0")->setAsCurrency(Currency());
-            } else {
-                F(lines, "cena0")->setAsCurrency(l.cena0);
-                F(lines, "rabatp")->setAsCurrency(l.rabatp);
+            {
+                FieldSelection selected(lines, column);
+                F(lines, "itemno")->setAsString(l.itemno);
+                // A production line keeps what the item brought unless it has a text of its own.
+                if (!production || !l.opis.isEmpty())
+                    F(lines, "opis")->setAsString(l.opis);
+                if (how == Carry::NewInvoice)
+                    F(lines, "descrplus")->setAsString(l.descrplus);
+                if (production) {
+                    F(lines, "itemno2")->setAsString(l.itemno2);
+                    F(lines, "verz")->setAsString(l.verz);
+                }
+                F(lines, "kol0")->setAsCurrency(l.kol0);
+                if (!production) {
+                    if (how == Carry::Paste) {
+                        F(lines, "cena0")->setAsCurrency(Currency());
+                    } else {
+                        F(lines, "cena0")->setAsCurrency(l.cena0);
+                        F(lines, "rabatp")->setAsCurrency(l.rabatp);
+                    }
+                    F(lines, "cena01")->setAsCurrency(l.cena01);
+                    F(lines, "iznos01")->setAsCurrency(l.iznos01);
+                    F(lines, "cena02")->setAsCurrency(l.cena02);
+                    F(lines, "iznos02")->setAsCurrency(l.iznos02);
+                    if (how == Carry::Paste)
+                        F(lines, "cena3")->setAsCurrency(l.cena3);
+                }
+                postLine(lines);
             }
-            F(lines, "cena01")->setAsCurrency(l.cena01);
-            F(lines, "iznos01")->setAsCurrency(l.iznos01);
-            F(lines, "cena02")->setAsCurrency(l.cena02);
-            F(lines, "iznos02")->setAsCurrency(l.iznos02);
-            if (how == Carry::Paste)
-                F(lines, "cena3")->setAsCurrency(l.cena3);
-            postLine(lines);
+            if (lotsKept) {
+                refreshLineLots();
+                distributeLots(Currency());
+            }
         }
         return int(carried.size());
     });

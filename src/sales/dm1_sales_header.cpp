@@ -401,7 +401,7 @@ goods::HeaderGuardState Dm1Sales::guardState()
     g.liveServer = s.liveServer;
     g.yearLockedOrViewOnly = s.yearLocked || s.viewOnly;
     g.mozeNov = m_goods.izlezSwitches.mozeNov;
-    g.mozePromeni = m_goods.izlezSwitches.mozePromeni;
+    g.mozePromeni = m_goods.mayChange(m_goods.izlezSwitches);
     g.doz1 = doz2;
     g.ownDocumentsOnly = clientOptions().fl5;
     g.mayEditOthers = s.rights.isAdministrator() || s.rights.has(QStringLiteral("f10"));

@@ -240,7 +240,7 @@ void Dm1Sales::lineGuard(Dataset& ds)
         return;
     }
     goods::GuardContext c;
-    c.mozePromeni = m_goods.izlezSwitches.mozePromeni;
+    c.mozePromeni = m_goods.mayChange(m_goods.izlezSwitches);
     c.flagprengg = m_goods.flagprengg && *m_goods.flagprengg;
     c.ownDocumentsOnly = ownDocumentsOnly(s);
     const goods::GuardVerdict v =
@@ -275,7 +275,7 @@ bool Dm1Sales::stockChecked(bool movesStock)
 {
     if (movesStock && data::number(m_goods.Qdok_iz, "mat") == 0)
         return false;
-    return !within(kUncheckedKinds, priceContext(m_goods).dok) && !m_goods.netestiraj;
+    return !within(kUncheckedKinds, priceContext(m_goods).dok) && !m_goods.netestiraj && !m_goods.bez_proverka_zaliha;
 }
 
 bool Dm1Sales::stockControlled()

@@ -401,7 +401,7 @@ TEST_F(ProductionDocumentsTest, OneProductPulledAgainIntoItsRequisition)
     EXPECT_EQ(lines(m1, "itemno, kol0").size(), 2);
 }
 
-TEST_F(ProductionDocumentsTest, HandOverAndQuickPullFromTheIssueSide)
+TEST_F(ProductionDocumentsTest, HandOverFromTheIssueSide)
 {
     // X is cut into P (M2) and Q (M2): a batch of 2 X gives 3 P and 1 Q.
     bom("X", "", "2", {{"P", "3", "0", 0, "M2"}, {"Q", "1", "0", 0, "M2"}});
@@ -418,12 +418,6 @@ TEST_F(ProductionDocumentsTest, HandOverAndQuickPullFromTheIssueSide)
     EXPECT_EQ(text("select count(*) from dok1 where dok='prp' and orderno='RN1'"), QStringLiteral("1"));
     db().exec(QStringLiteral("update dok1 set orderno='' where dok='trbp'"));
     EXPECT_EQ(Generators(db(), m_session).handOver(issue, options()).refusal, production::kIssueWithoutOrder);
-
-    // "Повлечи": the bill's lines × the quantity, no batch applied.
-    const Generated q = Generators(db(), m_session).quickPull(issue, QStringLiteral("X"), QString(), cur("5"));
-    EXPECT_EQ(q.lines, 2);
-    EXPECT_EQ(lines(issue, "itemno, kol0, itemno2").mid(1), (QStringList{"P 15.00 X", "Q 5.00 X"}));
-    EXPECT_EQ(Generators(db(), m_session).quickPull(issue, QString(), QString(), cur("5")).lines, 0);
 }
 
 // ------------------------------------------------------------------ batches

@@ -39,7 +39,7 @@ protected:
         db().exec(QStringLiteral("insert into sostav2 (citemno1, verz, itemno2, citemno2, kol2, rezerva, cel, mag) values"
                                  " ('1#1#ORM','','PL','1#1#PL',3.2,5,0,'M1'), ('1#1#ORM','','SR','1#1#SR',4,0,1,'M1'),"
                                  " ('1#1#MAS','','PL','1#1#PL',1.5,5,0,'M1')"));
-        pages = new ProductionPages(*vi, tab, goods, shell);
+        pages = new ProductionPages(*vi, tab, goods, sales, shell);
         std::vector<goods::NewLine> lines(2);
         lines[0].itemno = QStringLiteral("ORM");
         lines[0].price.kol0 = Currency::fromUnits(6);
@@ -110,6 +110,56 @@ TEST_F(ProductionPagesTest, PullOnTheReceiptsPageListsTheOrdersRequisitions)
         test::processEvents();
         EXPECT_TRUE(vi->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_vi_production.png")));
     }
+}
+
+// "Повлечи" writes the bill onto the open requisition through the issue's
+// line rules, with the stock check off while it runs: in a warehouse that
+// refuses short issues and keeps lots, the board's line is split over its
+// lots in stock (oldest first, at their prices) and the hinges, of which
+// there is none, keep their quantity. A failure leaves the requisition as it
+// was and the flags down.
+TEST_F(ProductionPagesTest, QuickPullGoesThroughTheIssueLineRules)
+{
+    db().exec(QStringLiteral("update mag set kontrola2=1, f_lot=1 where mag='M1'"));
+    const QString lots = goods::dokbroj1(kcg(), M1, QStringLiteral("prd"), 1);
+    db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data)"
+                        " values (1,1,2025,?,'M1',?,'prd',1,?,'2025-03-01')",
+                        {kcg(), goods::cmag(Knig, Client, M1), lots}));
+    db().exec(data::Sql("insert into dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, citemno, lot, kol0, kol_vl,"
+                        " cena_m1) values (1,1,2025,'M1','prd',?,'PL','1#1#PL','L1',4,4,400),"
+                        " (1,1,2025,'M1','prd',?,'PL','1#1#PL','L2',5,5,420)",
+                        {lots, lots}));
+    const QString req = goods::dokbroj1(kcg(), M1, QStringLiteral("trbp"), 1);
+    db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id, orderno)"
+                        " values (1,1,2025,?,'M1',?,'trbp',1,?,'2025-03-10','u1','12-25S')",
+                        {kcg(), goods::cmag(Knig, Client, M1), req}));
+    goods.Qmag_iz.close();
+    goods.lociraj_dokument(req);
+    ASSERT_EQ(data::text(goods.Qizlez1, "dokbroj1"), req);
+
+    pages->Edit82->setText(QStringLiteral("ORM"));
+    pages->Edit84->setText(QStringLiteral("2"));
+    pages->Button278Click();
+    EXPECT_FALSE(goods.dok_avtomatski);
+    EXPECT_FALSE(goods.bez_proverka_zaliha);
+    auto stored = [&] {
+        QStringList got;
+        auto rs = db().query(data::Sql("select itemno, lot, itemno2, kol0, cena_m1 from dok2 where dokbroj1=? order by iddok2",
+                                       {req}));
+        while (rs.next())
+            got << QStringList{rs.text(0), rs.text(1), rs.text(2), rs.amount(3).toString(2), rs.amount(4).toString(2)}.join(u' ');
+        return got;
+    };
+    const QStringList pulled = stored();
+    EXPECT_EQ(pulled, (QStringList{"PL L1 ORM 4.00 400.00", "PL L2 ORM 2.40 420.00", "SR  ORM 8.00 12.50"}));
+
+    db().exec(QStringLiteral("create trigger prod_test_fail before insert on dok2 for each row"
+                             " begin if new.dok='trbp' then signal sqlstate '45000' set message_text='injected'; end if; end"));
+    EXPECT_ANY_THROW(pages->Button278Click());
+    db().exec(QStringLiteral("drop trigger prod_test_fail"));
+    EXPECT_FALSE(goods.dok_avtomatski);
+    EXPECT_FALSE(goods.bez_proverka_zaliha);
+    EXPECT_EQ(stored(), pulled);
 }
 
 TEST_F(ProductionPagesTest, BatchStepsStopOnABadMonthAndUntickWhenDone)

@@ -513,13 +513,6 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
                  production::Generators(db(), s).handOver(Requisition, mayChange());
              });
          }},
-        {"Generators::quickPull", "f02", true, false, DocumentTables,
-         [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Generators(db(), s).quickPull(Requisition, QStringLiteral("GP"), QString(),
-                                                           core::Currency::fromUnits(1));
-             });
-         }},
         {"Batches::issueRawStock", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
              return onDocuments(c, [](const data::Session& s) {

@@ -281,6 +281,19 @@ TEST(WriteGuardTable, Sales)
                [](IssueDesk& d, WriteCase&) {
                    d.sales.carryLines(d.sales.documentLines(d.key(1)), sales::Dm1Sales::Carry::Paste);
                }),
+        // A generation's flags let the lines in without "Може промени";
+        // the session's rights and the year lock still refuse them.
+        onDesk("sales: raw materials issued to production (carryLines, a generation)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) { d.goods.izlezSwitches = {false, false}; },
+               [](IssueDesk& d, WriteCase&) {
+                   sales::Dm1Sales::CarriedLine l;
+                   l.itemno = QStringLiteral("A1");
+                   l.kol0 = core::Currency::fromUnits(2);
+                   l.itemno2 = QStringLiteral("P");
+                   const goods::AutomaticDocuments generation(d.goods);
+                   d.sales.carryLines({l}, sales::Dm1Sales::Carry::Production);
+               }),
         onDesk("sales: lines without an item deleted (brisi_prazen_izlez)", {QStringLiteral("dok2")},
                [](IssueDesk& d) {
                    d.line(QString());

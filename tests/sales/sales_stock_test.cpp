@@ -6,8 +6,10 @@
 #include "sales_lines_fixture.h"
 
 #include "data/transaction.h"
+#include "goods/dm1_goods.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace kovra::sales::testing {
 namespace {
@@ -97,6 +99,41 @@ TEST_F(IssueStockTest, QuantityRuleWarnsOrCutsToTheFreeStock)
             EXPECT_EQ(line("opis")->asString(), QStringLiteral("ред (6)"));
         goods.Qizlez2.cancel();
     }
+}
+
+// While a generation of documents runs (goods::AutomaticDocuments) the edit
+// guard passes without "Може промени" and the stock check is off; both flags
+// come down again however the generation ends.
+TEST_F(IssueStockTest, AGenerationSkipsTheStockCheckAndLowersItsFlagsAfterwards)
+{
+    control(0, 1);
+    openIssue(QStringLiteral("isk"));
+    auto shortLine = [&] {
+        newLine({{"opis", "ред"}});
+        line("itemno")->setAsString(QStringLiteral("A1"));
+        type("kol0", QStringLiteral("3"));
+        const QString kept = amount("kol0");
+        goods.Qizlez2.cancel();
+        return kept;
+    };
+    EXPECT_EQ(shortLine(), QStringLiteral("0"));
+    goods.izlezSwitches = {false, false};
+    {
+        const goods::AutomaticDocuments generation(goods);
+        EXPECT_EQ(shortLine(), QStringLiteral("3"));
+    }
+    EXPECT_FALSE(goods.dok_avtomatski);
+    EXPECT_FALSE(goods.bez_proverka_zaliha);
+    goods.Qizlez2.append();
+    EXPECT_TRUE(goods.Qizlez2.lastOperationAborted());
+    try {
+        const goods::AutomaticDocuments generation(goods);
+        EXPECT_TRUE(goods.dok_avtomatski && goods.bez_proverka_zaliha);
+        throw std::runtime_error("stopped");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(goods.dok_avtomatski);
+    EXPECT_FALSE(goods.bez_proverka_zaliha);
 }
 
 // A line with a lot is checked against the lot's balance too.

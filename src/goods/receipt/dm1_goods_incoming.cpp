@@ -158,7 +158,7 @@ HeaderGuardState Dm1Goods::incomingGuardState()
     g.liveServer = s.liveServer;
     g.yearLockedOrViewOnly = s.yearLocked || r.yearLocked || s.viewOnly;
     g.mozeNov = vlezSwitches.mozeNov;
-    g.mozePromeni = vlezSwitches.mozePromeni;
+    g.mozePromeni = mayChange(vlezSwitches);
     g.doz1 = doz1;
     g.ownDocumentsOnly = r.ownDocumentsOnly;
     g.mayEditOthers = s.rights.isAdministrator() || s.rights.has(QStringLiteral("f10"));
