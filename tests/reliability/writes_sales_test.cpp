@@ -254,6 +254,18 @@ WriteEntry onDesk(const char* name, QStringList tables, std::function<void(Issue
 
 data::Field* F(data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
 
+// Invoice 2 of June to partner 15, one line of A1 at 100.00, as a run bills it.
+void billJuneInvoice(IssueDesk& d)
+{
+    sales::Dm1Sales::BilledInvoice inv;
+    inv.broj = 2;
+    inv.data = QDate(2024, 6, 10);
+    inv.firma = 15;
+    inv.lines.push_back({QStringLiteral("A1"), QStringLiteral("за месец 6-24"), core::Currency::fromUnits(1),
+                         core::Currency::fromUnits(100), false});
+    d.sales.billInvoice(inv, {});
+}
+
 TEST(WriteGuardTable, Sales)
 {
     checkWriteEntries({
@@ -577,13 +589,7 @@ TEST(WriteGuardTable, Sales)
         onDesk("sales: an invoice billed from another register (billInvoice)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
                [](IssueDesk& d, WriteCase&) {
-                   sales::Dm1Sales::BilledInvoice inv;
-                   inv.broj = 2;
-                   inv.data = QDate(2024, 6, 10);
-                   inv.firma = 15;
-                   inv.lines.push_back({QStringLiteral("A1"), QStringLiteral("за месец 6-24"),
-                                        core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
-                   d.sales.billInvoice(inv, {});
+                   billJuneInvoice(d);
                }),
         // In a series the header's partner, number and totals wait for one
         // write inside the invoice's transaction.
@@ -591,13 +597,7 @@ TEST(WriteGuardTable, Sales)
                {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
                [](IssueDesk& d, WriteCase&) {
                    sales::Dm1Sales::BillingRun run(d.sales);
-                   sales::Dm1Sales::BilledInvoice inv;
-                   inv.broj = 2;
-                   inv.data = QDate(2024, 6, 10);
-                   inv.firma = 15;
-                   inv.lines.push_back({QStringLiteral("A1"), QStringLiteral("за месец 6-24"),
-                                        core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
-                   d.sales.billInvoice(inv, {});
+                   billJuneInvoice(d);
                }),
         onDesk("sales: a sale of an outside point of sale invoiced (bookSaleInvoice)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
