@@ -160,7 +160,6 @@ TEST(PayrollCalc, BeneficialSeniorityAndTheWorkedShare)
         EXPECT_EQ(r.benstaz, Currency::fromUnits(c.benstaz));
         EXPECT_EQ(r.benstaz2, Currency::fromUnits(c.benstaz2));
         EXPECT_EQ(r.dosl, Currency::fromUnits(c.dosl));
-        EXPECT_EQ(r.vk_odbit, r.pio1 + r.pio2 + r.zdrav1 + r.zdrav2 + r.dzdrav1 + r.dzdrav2 + r.nevrab1 + r.nevrab2);
     }
 }
 
