@@ -37,7 +37,7 @@ void MoneyPeripheryModule::declareForms(shell::FormList& forms)
 
 void MoneyPeripheryModule::install(shell::TGlaven0& main)
 {
-    main.addMenuItem(main.Tabeli1, "N31", QStringLiteral("Сметководствен калкулатор"), [] { f_knig_calc->N31Click(); });
+    main.addMenuItem(main.Postavenosti1, "N31", QStringLiteral("Сметководствен калкулатор"), [] { f_knig_calc->N31Click(); });
 }
 
 } // namespace kovra::money

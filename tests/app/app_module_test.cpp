@@ -125,4 +125,19 @@ TEST_F(ModuleTest, ThePayrollWindowsMenuOpensTheAnnualReturn)
     EXPECT_TRUE(payrollreports::f_pddgi->isVisible());
 }
 
+// The fee calculator is an administrator's setting: it sits under
+// "Поставености", beside the operators and the year-end transfer.
+TEST_F(ModuleTest, TheFeeCalculatorIsUnderTheSettingsMenu)
+{
+    test::wipeTables();
+    const app::BootstrapResult first =
+        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+    run().createForms([](app::TDM1& dm) { return app::programModules(dm); });
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+    QAction* item = test::ProgramRun::menuItem("N31");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(shell::Glaven0->Postavenosti1->actions().contains(item));
+    EXPECT_FALSE(shell::Glaven0->Tabeli1->actions().contains(item));
+}
+
 } // namespace

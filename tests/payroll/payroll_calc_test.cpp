@@ -120,6 +120,97 @@ TEST(PayrollCalc, SeniorityPartOfTheNetAndOwnerCodes)
     }
 }
 
+// Beneficial seniority at bs3 = 10 %: 10 % of the gross, topped up to half
+// of 10 % of the average pay times the hours' share; sick-day codes of the
+// other hours widen that share. More hours than the month has cap the
+// exemption at the whole.
+TEST(PayrollCalc, BeneficialSeniorityAndTheWorkedShare)
+{
+    struct Case {
+        const char* name;
+        const char* gross;
+        const char* cas_r;
+        const char* nad_cas;
+        const char* cas_drug;
+        const char* sif_drug;
+        int benstaz, benstaz2, dosl;
+    };
+    const Case cases[] = {
+        {"full month above the minimum", "20000", "176", "0", "0", "", 2000, 0, 7000},
+        {"full month below it", "10000", "176", "0", "0", "", 1000, 500, 5950},
+        {"half the hours halve the minimum", "5000", "88", "0", "0", "", 500, 250, 2974},
+        {"sick-day code 140 counts its hours", "5000", "88", "0", "88", "140", 500, 1000, 2974},
+        {"another code does not", "5000", "88", "0", "88", "150", 500, 250, 2974},
+        {"more hours than the month: the exemption stays whole", "20000", "176", "20", "0", "", 2000, 0, 7000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegularCase rc{c.name, c.gross, c.cas_r, c.nad_cas};
+        rc.employee = withSeniority(QDate(), 0, 0, QStringLiteral("3"));
+        PayContext ctx = contextFor(rc);
+        ctx.month.bs[2] = C("10");
+        PayRow r;
+        r.brpri = QStringLiteral("2");
+        r.plata_vkup = C(c.gross);
+        r.cas_r = C(c.cas_r);
+        r.nad_cas = C(c.nad_cas);
+        r.cas_drug = C(c.cas_drug);
+        r.sif_drug = QString::fromLatin1(c.sif_drug);
+        normalnaPlata(ctx, r);
+        EXPECT_EQ(r.benstaz, Currency::fromUnits(c.benstaz));
+        EXPECT_EQ(r.benstaz2, Currency::fromUnits(c.benstaz2));
+        EXPECT_EQ(r.dosl, Currency::fromUnits(c.dosl));
+    }
+}
+
+// The codes the row gets around its amounts, a later rule overriding an
+// earlier one.
+TEST(PayrollCalc, CodesBeforeAndAfterTheAmounts)
+{
+    struct Case {
+        const char* name;
+        bool pl_invalid;
+        Employee employee;
+        const char* brpri;
+        const char* cas_pr;
+        QString obvrska;
+        const char* sif_drug, *cas_drug, *sif_staz;
+    };
+    Employee plain, disabled, z2, halfTime;
+    disabled.invalid = true;
+    z2.z2 = true;
+    halfTime.pola = true;
+    const Case cases[] = {
+        {"plain row", false, plain, "1", "0", QStringLiteral("101"), "", "0", "0050"},
+        {"disabled employee at a disabled persons' firm", true, disabled, "1", "0", QStringLiteral("101"), "247", "168",
+         "0050"},
+        {"other employee there", true, plain, "1", "0", QStringLiteral("101"), "244", "168", "0050"},
+        {"second row there keeps its code", true, plain, "2", "0", QStringLiteral("101"), "", "168", "0050"},
+        {"z2 without other hours", false, z2, "1", "0", QStringLiteral("101"), "245", "0", "0050"},
+        {"z2 at a disabled persons' firm keeps 244", true, z2, "1", "0", QStringLiteral("101"), "244", "168", "0050"},
+        {"part time", false, halfTime, "1", "0", QStringLiteral("101"), "", "0", "0047"},
+        {"part time with overtime", false, halfTime, "1", "8", QStringLiteral("101"), "", "0", "0041"},
+        {"overtime under 123", false, plain, "1", "8", QStringLiteral("123"), "", "0", "0057"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegularCase rc{c.name, "20000", "168", "0"};
+        rc.obvrska = c.obvrska;
+        rc.employee = c.employee;
+        PayContext ctx = contextFor(rc);
+        ctx.client.pl_invalid = c.pl_invalid;
+        PayRow r;
+        r.brpri = QString::fromLatin1(c.brpri);
+        r.plata_vkup = C("20000");
+        r.cas_r = C("168");
+        r.cas_pr = C(c.cas_pr);
+        normalnaPlata(ctx, r);
+        EXPECT_EQ(r.sif_drug, QString::fromLatin1(c.sif_drug));
+        EXPECT_EQ(r.cas_drug, C(c.cas_drug));
+        EXPECT_EQ(r.sif_staz, QString::fromLatin1(c.sif_staz));
+    }
+}
+
 TEST(PayrollCalc, SeniorityMonths)
 {
     struct Case {
