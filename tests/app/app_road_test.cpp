@@ -262,8 +262,9 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     EXPECT_EQ(lines(shopVoucher), (QStringList{"6610 0 590.00 0.00", "1300 0 72.00 0.00", "2200 55 0.00 472.00",
                                                "6690 0 0.00 100.00", "6691 0 0.00 90.00"}));
 
-    // ---- The invoice: 4 × A1 at 250.00 and 5 × A2 at 80.00 to the buyer,
-    // 10 % off each.
+    // ---- The invoice: 4 × A1 and 5 × A2 to the buyer at 250.00 and 80.00
+    // without VAT, 10 % off each. The selling-price column takes the price
+    // with VAT: 250.00 × 1.18 = 295.00 and 80.00 × 1.05 = 84.00.
     sessionColumns({{"mag_iz", "M1"}, {"dok_iz", "isk"}});
     for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz}) {
         q->close();
@@ -280,7 +281,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
     const QString faktura = goods.Qizlez1.fieldByName(QStringLiteral("faktura"))->asString();
     EXPECT_EQ(faktura, QStringLiteral("00001-26"));
-    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "4", "250"}, {"A2", "5", "80"}}) {
+    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "4", "295"}, {"A2", "5", "84"}}) {
         goods.Qizlez2.append();
         type(goods.Qizlez2, "itemno", QLatin1String(itemno));
         type(goods.Qizlez2, "kol0", QLatin1String(kol0));
@@ -345,6 +346,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     else
         shop.Qpblok.edit();
     type(shop.Qpblok, "itemno", QStringLiteral("A1"));
+    type(shop.Qpblok, "staracena", QStringLiteral("118"));
     type(shop.Qpblok, "kol0", QStringLiteral("2"));
     shop.Qpblok.post();
     EXPECT_EQ(field(shop.Qdok3, "vkupno2"), cur("236"));   // 2 × 118.00
@@ -352,11 +354,13 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     ASSERT_NE(till, nullptr);
     EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
     const auto receipts = reg.receipts();
-    ASSERT_EQ(receipts.size(), 1u);
-    ASSERT_EQ(receipts[0].lines.count(), 1);
-    EXPECT_EQ(receipts[0].lines.texts[0], QStringLiteral("Брашно"));
-    EXPECT_EQ(receipts[0].lines.qty[0], cur("2"));
-    EXPECT_EQ(receipts[0].lines.price[0], cur("118"));
+    EXPECT_EQ(receipts.size(), 1u);
+    if (!receipts.empty()) {
+        EXPECT_EQ(receipts[0].lines.count(), 1);
+        EXPECT_EQ(receipts[0].lines.texts[0], QStringLiteral("Брашно"));
+        EXPECT_EQ(receipts[0].lines.qty[0], cur("2"));
+        EXPECT_EQ(receipts[0].lines.price[0], cur("118"));
+    }
     core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
 
     // The day's totals from its bills, and its posting.
