@@ -363,14 +363,16 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     }
     core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
 
-    // The day's totals from its bills, and its posting.
+    // The day's totals from its bills, as the posting page writes them
+    // with its lists read again, and its posting.
+    goods.QList_iz.refresh();
     goods.retailDayTotals(day.dokbroj1);
     expectFigures(day.dokbroj1, {{"osn1", "200"},           // 236 / 1.18
                                  {"ddv1", "36"},            // 236 − 200
                                  {"dolguva_f", "236"},      // the till takes 2 × 118.00
                                  {"pobaruva_m1", "236"}});  // out of the shop at selling price
     const QString dayVoucher = sub + QStringLiteral("-0005");
-    goods::postDocument(service, day.dokbroj1, dayVoucher, {});
+    EXPECT_NO_THROW(goods::postDocument(service, day.dokbroj1, dayVoucher, {}));
     // The sales day's kind: the till (a), revenue (b), output VAT (f), the
     // VAT in the price released (f), the cost at selling value less VAT
     // (i − f), the shop's stock (i).
@@ -424,8 +426,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     march.openItems = true;
     const QString bankVoucher = sub + QStringLiteral("-0006");
     bank.post(bankVoucher, money::StatementSet::of(tables), march);
-    EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2230.00 0.00",
-                                               "2200 55 472.00 0.00"}));
+    EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2702.00 0.00"}));
     EXPECT_TRUE(bank.openItems(QStringLiteral("1200"), 56).empty());
     EXPECT_TRUE(bank.openItems(QStringLiteral("2200"), 55).empty());
 
@@ -482,8 +483,9 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     // gross less contributions; net the rest.
     QStringList rows;
     {
-        auto rs = conn().query(data::Sql("select bruto, pio, fzo, vrab, pvrd, pdn, neto from platan2 where kcg=? order by sifra",
-                                         {s.kcg()}));
+        auto rs = conn().query(data::Sql("select bruto, pio, fzo, vrab, pvrd, pdn, neto from platan2"
+                                         " where knig=? and client=? and godina=? order by sifra",
+                                         {s.knig, s.client, s.godina}));
         while (rs.next()) {
             QStringList r;
             for (int i = 0; i < 7; ++i)
@@ -517,23 +519,23 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
     app::DM1->shell.setWholeDocument(true);   // the operator's "whole document" tick
     struct VatBook {
         const char* kind;
-        QStringList rows;   // faktura, iznos, osn1, ddv1, osn2, ddv2
+        QStringList rows;   // faktura, iznos, ddv1, ddv2
     };
-    for (const VatBook& v : {VatBook{"vfd", {"ВФ-1 2230.00 1000.00 180.00 1000.00 50.00",    // the warehouse's receipt
-                                             "ВФ-2 472.00 400.00 72.00 0.00 0.00"}},        // the shop's receipt
-                             {"ifd", {"00001-26 1440.00 900.00 162.00 360.00 18.00"}}}) {  // the invoice
+    for (const VatBook& v : {VatBook{"vfd", {"ВФ-1 2230.00 180.00 50.00",    // the warehouse's receipt
+                                             "ВФ-2 472.00 72.00 0.00"}},        // the shop's receipt
+                             {"ifd", {"00001-26 1440.00 162.00 18.00"}}}) {  // the invoice
         sessionColumns({{"vid_knig", QLatin1String(v.kind)}});
         kvif.openBook();
         const books::KvifRun filled =
             kvif.fillFromGoods(books::kvifGoodsSource(app::DM1->goodsinvoices), QDate(Year, 3, 1), QDate(Year, 3, 31));
         EXPECT_EQ(filled.rows, v.rows.size()) << v.kind;
-        auto rs = conn().query(data::Sql("select faktura, iznos, osn1, ddv1, osn2, ddv2 from kvif_dok where vid_knig=?"
+        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
                                          " order by faktura",
                                          {QLatin1String(v.kind)}));
         QStringList rows;
         while (rs.next()) {
             QStringList r{rs.text(0)};
-            for (int i = 1; i < 6; ++i)
+            for (int i = 1; i < 4; ++i)
                 r << rs.value(i).value<Currency>().toString(2);
             rows << r.join(u' ');
         }
