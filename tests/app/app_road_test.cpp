@@ -521,7 +521,8 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
         const char* kind;
         QStringList rows;   // faktura, iznos, ddv1, ddv2
     };
-    for (const VatBook& v : {VatBook{"vfd", {"ВФ-1 2230.00 180.00 50.00",    // the warehouse's receipt
+    // The book keeps the suppliers' invoice numbers in Latin letters.
+    for (const VatBook& v : {VatBook{"vfd", {"VF-1 2230.00 180.00 50.00",    // the warehouse's receipt
                                              "VF-2 472.00 72.00 0.00"}},        // the shop's receipt
                              {"ifd", {"00001-26 1440.00 162.00 18.00"}}}) {  // the invoice
         sessionColumns({{"vid_knig", QLatin1String(v.kind)}});
