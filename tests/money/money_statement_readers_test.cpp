@@ -5,6 +5,7 @@
 #include "money/statement_account.h"
 #include "money/statement_import.h"
 #include "support/qt_print.h"
+#include "support/statement_files.h"
 #include "support/ui_harness.h"
 
 #include <QDir>
@@ -17,28 +18,12 @@
 
 using namespace kovra;
 using data::Dataset;
+using test::fixedLine;
+using test::komercijalnaHeader;
+using test::komercijalnaLine;
+using test::zeros;
 
 namespace {
-
-// A value at its positions (from 1, both ends included).
-struct At {
-    int from;
-    int to;
-    QString value;
-};
-
-// A fixed-width line of `width` characters: every value at its place, cut
-// to its range, blanks elsewhere.
-QString fixedLine(std::initializer_list<At> fields, int width)
-{
-    QString line(width, u' ');
-    for (const At& f : fields)
-        line.replace(f.from - 1, f.to - f.from + 1, f.value.leftJustified(f.to - f.from + 1, u' ', true));
-    return line;
-}
-
-// A number right-aligned in zeros.
-QString zeros(qint64 v, int width) { return QString::number(v).rightJustified(width, u'0'); }
 
 QVariant V(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name))->value(); }
 qint64 amount(const Dataset& ds, const char* name)
@@ -72,25 +57,6 @@ protected:
 };
 
 // ------------------------------------------------------------ layouts
-
-QString komercijalnaHeader(const QString& account, int izvod, const QString& ymd, qint64 out, qint64 in)
-{
-    return fixedLine({{1, 3, QStringLiteral("000")}, {4, 18, account}, {19, 22, ymd.mid(0, 4)},
-                      {24, 25, ymd.mid(5, 2)}, {27, 28, ymd.mid(8, 2)}, {29, 31, zeros(izvod, 3)},
-                      {32, 47, zeros(100000, 16)}, {51, 66, zeros(out, 16)}, {70, 85, zeros(in, 16)},
-                      {89, 104, zeros(100000 + in - out, 16)}},
-                     107);
-}
-
-QString komercijalnaLine(const QString& account, const QString& name, qint64 out, const QString& in,
-                         const QString& ymd, const QString& sifra)
-{
-    return fixedLine({{1, 3, QStringLiteral("000")}, {4, 18, account}, {19, 88, name}, {92, 106, kPartner},
-                      {107, 122, zeros(out, 16)}, {126, 141, in}, {164, 167, ymd.mid(0, 4)},
-                      {169, 170, ymd.mid(5, 2)}, {172, 173, ymd.mid(8, 2)}, {174, 243, QStringLiteral("Фактура 17")},
-                      {244, 246, sifra}, {247, 270, QStringLiteral("POV-1")}, {271, 294, QStringLiteral("ZAD-1")}},
-                     295);
-}
 
 TEST_F(StatementReaders, KomercijalnaHeaderFileAndLinesFileMeetByAccountAndDate)
 {

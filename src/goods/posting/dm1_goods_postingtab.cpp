@@ -130,11 +130,16 @@ Dm1Goods::VoucherFromGroup Dm1Goods::subgroupVoucher(const QString& grnalText, V
 
 void Dm1Goods::retailDayTotals(const QString& dokbroj1)
 {
-    auto rs = m_conn.query(Sql("select mag, dok from dok1 where dokbroj1=?", {dokbroj1}));
-    if (!rs.next())
-        return;
-    const QString mag = rs.text(0);
-    const QString dok = rs.text(1);
+    // The document's warehouse and kind, read to the end before the lists
+    // move: their events read the server on the same connection.
+    QString mag, dok;
+    {
+        auto rs = m_conn.query(Sql("select mag, dok from dok1 where dokbroj1=?", {dokbroj1}));
+        if (!rs.next())
+            return;
+        mag = rs.text(0);
+        dok = rs.text(1);
+    }
     for (Query* q : {&Qmag_iz, &Qdok_iz})
         if (!q->isActive())
             q->open();

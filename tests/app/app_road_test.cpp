@@ -1,0 +1,663 @@
+// The road of a new bureau through the services its windows call, on the
+// installation a first start makes: a receipt at two VAT rates and its
+// posting, an invoice with a discount printed to PDF and written as XML and
+// its posting, the stock, the VAT book's fills and the trial balance. Every
+// figure is checked against the calculation written beside it.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "app/installdata.h"
+#include "books/kvif_data.h"
+#include "books/yeartransfer.h"
+#include "core/settings.h"
+#include "data/editcontext.h"
+#include "devices/simulated_register.h"
+#include "goods/f_vi.h"
+#include "goods/posting/posting.h"
+#include "goods/stock.h"
+#include "ledger/journal/posting.h"
+#include "ledger/reports/cards.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
+#include "money/cashbook.h"
+#include "money/cashposting.h"
+#include "money/statement_import.h"
+#include "money/statement_lines.h"
+#include "money/statement_posting.h"
+#include "money/statements.h"
+#include "payroll/dm2_later.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/payroll_posting.h"
+#include "report/prepared.h"
+#include "shell/glaven0.h"
+#include "retail/dm1_retail.h"
+#include "retail/f_vi_retail.h"
+#include "sales/invoiceprint.h"
+#include "sales/invoicexml.h"
+#include "support/program_run.h"
+#include "support/scenario.h"
+#include "support/statement_files.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+using core::Currency;
+
+namespace {
+
+// The partners' bank accounts, as their payments name them.
+const QString SupplierAccount = QStringLiteral("210000000055555");
+const QString BuyerAccount = QStringLiteral("250000000056565");
+
+Currency cur(const char* v)
+{
+    return Currency::fromString(QString::fromLatin1(v));
+}
+
+class RoadTest : public test::ProgramTest {
+protected:
+    data::Connection& conn() { return test::db(); }
+    QString text(const char* sql, const QVariantList& values = {})
+    {
+        return conn().scalar(data::Sql(sql, values)).toString();
+    }
+    // A column of a document's header.
+    Currency column(const char* table, const char* name, const QString& dokbroj1)
+    {
+        return conn()
+            .scalar(data::Sql(QStringLiteral("select %1 from %2 where dokbroj1=?")
+                                  .arg(QLatin1String(name), QLatin1String(table)),
+                              {dokbroj1}))
+            .value<Currency>();
+    }
+    // A voucher's lines as "account partner debit credit", in line order.
+    QStringList lines(const QString& nalog)
+    {
+        QStringList out;
+        auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where nalog=? order by red",
+                                         {nalog}));
+        while (rs.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs.text(0))
+                       .arg(rs.value(1).toInt())
+                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
+        return out;
+    }
+    // The operator's warehouse and kind of a tab, as its boxes write them
+    // into the session record.
+    void sessionColumns(const QVariantMap& values)
+    {
+        data::Query& comp = app::DM1->shell.Qcomp;
+        comp.edit();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            comp.fieldByName(it.key())->setAsString(it.value().toString());
+        comp.post();
+    }
+    // A column typed into the lines grid of `ds`.
+    static void type(data::Dataset& ds, const char* field, const QString& value)
+    {
+        data::FieldSelection typed(ds, QLatin1String(field));
+        ds.fieldByName(QLatin1String(field))->setAsString(value);
+    }
+    static Currency field(data::Dataset& ds, const char* name)
+    {
+        return ds.fieldByName(QLatin1String(name))->asCurrency();
+    }
+    // A receipt of the supplier typed on the incoming tab: the number "Нов"
+    // offers in warehouse `mag`, the partner, invoice and date in the
+    // header, each line's item, quantity, purchase price and, in a shop,
+    // its retail price; the lines written and the totals saved. Its key.
+    struct TypedLine {
+        const char* itemno;
+        const char* kol0;
+        const char* cena01;
+        const char* cena3 = nullptr;
+    };
+    QString enterReceipt(const QString& mag, const QString& faktura, QDate date, const QList<TypedLine>& typed)
+    {
+        goods::Dm1Goods& goods = app::DM1->goods;
+        sessionColumns({{"mag_vl", mag}, {"dok_vl", "prd"}});
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.QMag_vl, &goods.Qdok_vl})
+            q->close();
+        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
+            q->open();
+        EXPECT_TRUE(goods.QMag_vl.locate(QStringLiteral("mag"), mag));
+        EXPECT_TRUE(goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prd")));
+        goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
+        EXPECT_TRUE(goods.Qvlez1.isActive());
+        goods.Qvlez1.edit();
+        goods.Qvlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("55"));
+        goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(faktura);
+        goods.Qvlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
+        goods.Qvlapdate();
+        const QString key = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+        for (const TypedLine& l : typed) {
+            goods.Qvlez2.append();
+            type(goods.Qvlez2, "itemno", QLatin1String(l.itemno));
+            type(goods.Qvlez2, "kol0", QLatin1String(l.kol0));
+            type(goods.Qvlez2, "cena01", QLatin1String(l.cena01));
+            if (l.cena3)
+                type(goods.Qvlez2, "cena3", QLatin1String(l.cena3));
+            goods.Qvlez2.post();
+        }
+        goods.applyIncomingLines();
+        goods.QVlez2_total();
+        goods.Qvlapdate();
+        return key;
+    }
+    // A header's columns against their figures.
+    struct Figure {
+        const char* column;
+        const char* value;
+    };
+    void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
+    {
+        for (const Figure& f : figures)
+            EXPECT_EQ(column("dok1", f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
+    }
+    // A PDF's text with its white space made single blanks.
+    static QString pdfText(const QString& path)
+    {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(30000))
+            return {};
+        return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    }
+};
+
+TEST_F(RoadTest, ANewBureausMonthFromReceiptToTrialBalance)
+{
+    // ---- A first start: the installation's data, tenant 1 with its first
+    // client, the administrator logged in.
+    test::wipeTables(conn());
+    test::Scenario(conn()).goodsKinds();
+    app::loadInstallData(conn());
+    constexpr int Year = 2026;   // the year the shipped payroll parameters cover
+    const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
+    run().createForms();
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+    dialogs().recordMessages();
+    const data::Session s = app::DM1->shell.session();
+    ASSERT_EQ(s.godina, Year);
+    const QString sub = text("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig});
+    ASSERT_FALSE(sub.isEmpty());
+
+    // The bureau's warehouse M1 with receipts and dispatch notes posting by
+    // the installed kinds, a supplier, a buyer, and two items: flour at
+    // 18 % (tariff 1) and sugar at 5 % (tariff 2).
+    test::Scenario scenario(conn(), s);
+    scenario.warehouse(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("isk")})
+        .partner(55, QStringLiteral("Добавувач"), {{"fir_smetka1", SupplierAccount}})
+        .partner(56, QStringLiteral("Купувач"), {{"fir_smetka1", BuyerAccount}})
+        .item(QStringLiteral("A1"), QStringLiteral("Брашно"), 1)
+        .item(QStringLiteral("A2"), QStringLiteral("Шеќер"), 2);
+    // The shop P1 of price group 1, whose receipts post at selling prices
+    // and whose sales days post by the shop's kind.
+    scenario.warehouse(QStringLiteral("P1"), {QStringLiteral("prd"), QStringLiteral("DP")});
+    conn().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
+    conn().exec(QStringLiteral("update mag_dok set vidkn=if(mag='P1' and dok='prd', 'PRDP', upper(dok))"));
+    goods::Dm1Goods& goods = app::DM1->goods;
+    sales::Dm1Sales& salesPart = app::DM1->sales;
+    goods.vlezSwitches = {true, true};
+    goods.izlezSwitches = {true, true};
+    ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
+
+    // ---- The founders' capital paid into the bank.
+    {
+        ledger::PostingService::Options at;
+        at.voucherDate = QDate(Year, 3, 1);
+        ledger::Preview capital;
+        for (auto [konto, d, p] : {std::tuple{"1000", "10000", "0"}, {"9000", "0", "10000"}}) {
+            ledger::PreviewLine l;
+            l.konto = QLatin1String(konto);
+            l.data = *at.voucherDate;
+            l.opis = QStringLiteral("Основачки влог");
+            l.dolguva = cur(d);
+            l.pobaruva = cur(p);
+            l.dokbroj1 = QStringLiteral("osnovacki");
+            capital.push_back(l);
+        }
+        service.postIntoVoucher(sub + QStringLiteral("-0001"), capital, at);
+    }
+
+    // ---- The receipt: 10 × A1 at 100.00 and 20 × A2 at 50.00 from the
+    // supplier's invoice ВФ-1.
+    const QString receipt = enterReceipt(QStringLiteral("M1"), QStringLiteral("ВФ-1"), QDate(Year, 3, 2),
+                                         {{"A1", "10", "100"}, {"A2", "20", "50"}});
+    expectFigures(receipt, {{"osn1", "1000"},          // 10 × 100.00
+                            {"ddv1", "180"},           // 18 % of 1000
+                            {"osn2", "1000"},          // 20 × 50.00
+                            {"ddv2", "50"},            // 5 % of 1000
+                            {"dolguva_m1", "2000"},    // into stock at purchase price: 1000 + 1000
+                            {"pobaruva_f", "2230"}});  // owed to the supplier: 2000 + 180 + 50
+    const QString receiptVoucher = sub + QStringLiteral("-0002");
+    goods::postDocument(service, receipt, receiptVoucher, {});
+    // The receipt's kind: stock (A), input VAT 18 % (B) and 5 % (C), the
+    // supplier (E).
+    EXPECT_EQ(lines(receiptVoucher), (QStringList{"6600 0 2000.00 0.00", "1300 0 180.00 0.00", "1301 0 50.00 0.00",
+                                                  "2200 55 0.00 2230.00"}));
+
+    // ---- The shop's receipt: 5 × A1 at 80.00 from the supplier's invoice
+    // ВФ-2, to be sold at 118.00 with VAT.
+    const QString shopReceipt = enterReceipt(QStringLiteral("P1"), QStringLiteral("ВФ-2"), QDate(Year, 3, 3),
+                                             {{"A1", "5", "80", "118"}});
+    expectFigures(shopReceipt, {{"osn1", "400"},          // 5 × 80.00
+                                {"ddv1", "72"},           // 18 % of 400
+                                {"pobaruva_f", "472"},    // owed to the supplier: 400 + 72
+                                {"dolguva_m1", "590"},    // into the shop at selling price: 5 × 118.00
+                                {"ddv01", "90"},          // the VAT in the selling value: 590 × 18 / 118
+                                {"v6690", "100"}});       // the margin: 590 − 400 − 90
+    const QString shopVoucher = sub + QStringLiteral("-0003");
+    goods::postDocument(service, shopReceipt, shopVoucher, {});
+    // The shop's receipt kind: stock at selling price (A), input VAT (B),
+    // the supplier (E), the margin (F) and the VAT in the price (G).
+    EXPECT_EQ(lines(shopVoucher), (QStringList{"6610 0 590.00 0.00", "1300 0 72.00 0.00", "2200 55 0.00 472.00",
+                                               "6690 0 0.00 100.00", "6691 0 0.00 90.00"}));
+
+    // ---- The invoice: 4 × A1 and 5 × A2 to the buyer at 250.00 and 80.00
+    // without VAT, 10 % off each. The selling-price column takes the price
+    // with VAT: 250.00 × 1.18 = 295.00 and 80.00 × 1.05 = 84.00.
+    sessionColumns({{"mag_iz", "M1"}, {"dok_iz", "isk"}});
+    for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz}) {
+        q->close();
+        q->open();
+    }
+    ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1")));
+    ASSERT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk")));
+    ASSERT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
+    goods.Qizlez1.edit();
+    goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("56"));
+    goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(QDate(Year, 3, 10));
+    salesPart.Qizapdate();
+    EXPECT_EQ(salesPart.nextInvoice(), 1);
+    const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    const QString faktura = goods.Qizlez1.fieldByName(QStringLiteral("faktura"))->asString();
+    EXPECT_EQ(faktura, QStringLiteral("00001-26"));
+    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "4", "295"}, {"A2", "5", "84"}}) {
+        goods.Qizlez2.append();
+        type(goods.Qizlez2, "itemno", QLatin1String(itemno));
+        type(goods.Qizlez2, "kol0", QLatin1String(kol0));
+        type(goods.Qizlez2, "cena0", QLatin1String(cena0));
+        type(goods.Qizlez2, "rabatp", QStringLiteral("10"));
+        goods.Qizlez2.post();
+    }
+    salesPart.applyIssueLines();
+    goods.QIzlez2_total();
+    salesPart.Qizapdate();
+    expectFigures(invoice, {{"osn1", "900"},          // 4 × (250.00 − 10 %) = 4 × 225.00
+                            {"ddv1", "162"},          // 18 % of 900
+                            {"osn2", "360"},          // 5 × (80.00 − 10 %) = 5 × 72.00
+                            {"ddv2", "18"},           // 5 % of 360
+                            {"dolguva_f", "1440"},    // the buyer owes 900 + 162 + 360 + 18
+                            {"pobaruva_m1", "650"}}); // out of stock at purchase price: 4 × 100 + 5 × 50
+
+    // Printed to PDF: the number, the buyer and the sum to pay.
+    ledger::Tf_reps reps;
+    data::Session printing = app::DM1->shell.session();
+    const sales::InvoicePrinter::Outcome printed =
+        sales::InvoicePrinter(goods, printing, reps.Mtemp).prepare(sales::InvoiceMode::Pdf);
+    ASSERT_FALSE(printed.pdf.isEmpty()) << qPrintable(printed.message);
+    const QString pdf = pdfText(printed.pdf);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("00001-26"))) << qPrintable(pdf);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Купувач"))) << qPrintable(pdf);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("1.440,00"))) << qPrintable(pdf);   // 900 + 162 + 360 + 18
+
+    // Its XML: the number, and each line's quantity and price.
+    const QString xml = QFileInfo(sales::writeInvoiceXml(sales::currentInvoiceXml(goods, s.knig, s.client),
+                                                         QDir(run().workDir()).filePath(QStringLiteral("xml"))))
+                            .absoluteFilePath();
+    QFile xmlFile(xml);
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    QStringDecoder utf16(QStringConverter::Utf16);   // the file's byte-order mark says which
+    const QString xmlText = QString(utf16(xmlFile.readAll())).remove(u'\r');
+    EXPECT_TRUE(xmlText.contains(QStringLiteral("InvoiceID=\"%1\"").arg(faktura))) << qPrintable(xmlText);
+    // Each line at its price after the discount: 250.00 − 10 % and 80.00 − 10 %.
+    for (const char* item : {"<Description>Брашно</Description>\n    <Quantity>4</Quantity>\n    <Price>225</Price>",
+                             "<Description>Шеќер</Description>\n    <Quantity>5</Quantity>\n    <Price>72</Price>"})
+        EXPECT_TRUE(xmlText.contains(QString::fromUtf8(item))) << item << '\n' << qPrintable(xmlText);
+
+    const QString invoiceVoucher = sub + QStringLiteral("-0004");
+    goods::postDocument(service, invoice, invoiceVoucher, {});
+    // The dispatch note's kind: the buyer (a), revenue (b + c + d + e),
+    // output VAT 18 % (f) and 5 % (g), the cost of goods sold out of stock (i).
+    EXPECT_EQ(lines(invoiceVoucher), (QStringList{"1200 56 1440.00 0.00", "7420 0 0.00 1260.00", "2300 0 0.00 162.00",
+                                                  "2301 0 0.00 18.00", "7010 0 650.00 0.00", "6600 0 0.00 650.00"}));
+
+    // ---- A bill in the shop: 2 × A1 at 118.00, sent to the simulated
+    // register over its line.
+    devices::SimulatedRegister reg;
+    devices::SimulatedRegisterServer registerLine(reg);
+    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), registerLine.address());
+    sessionColumns({{"prod_mp", "P1"}, {"kasa2", "1"}, {"vidfisk", "S"}, {"port", "2"}});
+    retail::Dm1Retail& shop = app::DM1->retail;
+    const retail::Dm1Retail::DayOpening day = shop.activateDay({QStringLiteral("25-03-%1").arg(Year % 100), QStringLiteral("1")});
+    ASSERT_EQ(day.outcome, retail::Dm1Retail::DayOutcome::Opened) << qPrintable(day.message);
+    ASSERT_GT(shop.nextBill(), 0);
+    if (shop.Qpblok.isEmpty())
+        shop.Qpblok.append();
+    else
+        shop.Qpblok.edit();
+    type(shop.Qpblok, "itemno", QStringLiteral("A1"));
+    type(shop.Qpblok, "staracena", QStringLiteral("118"));
+    type(shop.Qpblok, "kol0", QStringLiteral("2"));
+    shop.Qpblok.post();
+    EXPECT_EQ(field(shop.Qdok3, "vkupno2"), cur("236"));   // 2 × 118.00
+    retail::RetailTab* till = goods::f_vi->findChild<retail::RetailTab*>();
+    ASSERT_NE(till, nullptr);
+    EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
+    const auto receipts = reg.receipts();
+    EXPECT_EQ(receipts.size(), 1u);
+    if (!receipts.empty()) {
+        EXPECT_EQ(receipts[0].lines.count(), 1);
+        EXPECT_EQ(receipts[0].lines.texts[0], QStringLiteral("Брашно"));
+        EXPECT_EQ(receipts[0].lines.qty[0], cur("2"));
+        EXPECT_EQ(receipts[0].lines.price[0], cur("118"));
+    }
+    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
+
+    // The day's totals from its bills, as the posting page writes them
+    // with its lists read again, and its posting.
+    goods.QList_iz.refresh();
+    goods.retailDayTotals(day.dokbroj1);
+    expectFigures(day.dokbroj1, {{"osn1", "200"},           // 236 / 1.18
+                                 {"ddv1", "36"},            // 236 − 200
+                                 {"dolguva_f", "236"},      // the till takes 2 × 118.00
+                                 {"pobaruva_m1", "236"}});  // out of the shop at selling price
+    const QString dayVoucher = sub + QStringLiteral("-0005");
+    EXPECT_NO_THROW(goods::postDocument(service, day.dokbroj1, dayVoucher, {}));
+    // The sales day's kind: the till (a), revenue (b), output VAT (f), the
+    // VAT in the price released (f), the cost at selling value less VAT
+    // (i − f), the shop's stock (i).
+    EXPECT_EQ(lines(dayVoucher), (QStringList{"1020 0 236.00 0.00", "7425 0 0.00 200.00", "2300 0 0.00 36.00",
+                                              "6691 0 36.00 0.00", "7010 0 200.00 0.00", "6610 0 0.00 236.00"}));
+
+    // ---- Stock of every item: receipts − issues.
+    for (auto [mag, itemno, qty, value] : {std::tuple{"M1", "A1", "6", "600"},    // 10 − 4; 6 × 100.00
+                                           {"M1", "A2", "15", "750"},             // 20 − 5; 15 × 50.00
+                                           {"P1", "A1", "3", "354"}}) {           // 5 − 2; 3 × 118.00
+        const goods::StockFigure stock = goods::stockOf(conn(), s.kcg(), QLatin1String(mag), QLatin1String(itemno));
+        EXPECT_EQ(stock.kolicina, cur(qty)) << mag << ' ' << itemno;
+        EXPECT_EQ(stock.iznos, cur(value)) << mag << ' ' << itemno;
+    }
+
+    // ---- The bank statement of 20 March: the buyer pays the invoice, the
+    // bureau pays the supplier's two invoices (2230 + 472 = 2702); the
+    // lines find their partners by the counter accounts, the payments
+    // close the open items.
+    const QString ownAccount = QStringLiteral("300000000012345");
+    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {ownAccount, s.knig, s.client}));
+    QTemporaryDir statements;
+    {
+        QFile headers(QDir(statements.path()).filePath(QStringLiteral("0001.300")));
+        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
+        // Paid out 2702 (the supplier), received 1440 (the buyer).
+        headers.write(test::komercijalnaHeader(ownAccount, 1, QStringLiteral("2026-03-20"), 2702, 1440).toUtf8() + "\r\n");
+        QFile entries(QDir(statements.path()).filePath(QStringLiteral("0002.300")));
+        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+        entries.write((test::komercijalnaLine(ownAccount, QStringLiteral("Купувач"), 0, test::zeros(1440, 16),
+                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), BuyerAccount,
+                                              QStringLiteral("Фактура ") + faktura) +
+                       QStringLiteral("\r\n") +
+                       test::komercijalnaLine(ownAccount, QStringLiteral("Добавувач"), 2702, test::zeros(0, 16),
+                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), SupplierAccount,
+                                              QStringLiteral("Фактури ВФ-1, ВФ-2")) +
+                       QStringLiteral("\r\n"))
+                          .toUtf8());
+    }
+    money::StatementTables tables;
+    money::StatementPartners statementPartners(conn(), [] { return app::DM1->shell.session(); });
+    statementPartners.load();
+    money::StatementLineRules lineRules(tables, statementPartners);
+    money::StatementImport import(tables);
+    EXPECT_EQ(import.run(statements.path()), 0);
+    ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
+    money::StatementPosting bank(conn(), s);
+    money::PostingChoices march;
+    march.od = QDate(Year, 3, 1);
+    march.doo = QDate(Year, 3, 31);
+    march.openItems = true;
+    const QString bankVoucher = sub + QStringLiteral("-0006");
+    bank.post(bankVoucher, money::StatementSet::of(tables), march);
+    EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2702.00 0.00"}));
+    EXPECT_TRUE(bank.openItems(QStringLiteral("1200"), 56).empty());
+    EXPECT_TRUE(bank.openItems(QStringLiteral("2200"), 55).empty());
+
+    // ---- The cash book of March: 500 drawn from the bank into the till,
+    // 300 paid out for a business trip.
+    money::MoneyRegisters(conn(), s).ensureDenar();
+    money::CashBook cash(conn(), s, QStringLiteral("DEN"));
+    cash.ensureMonthSheets();
+    for (auto [day, in, out, konto] : {std::tuple{21, "500", "0", "1000"}, {23, "0", "300", "4400"}}) {
+        money::Entry e;
+        e.mes = 3;
+        e.data = QDate(Year, 3, day);
+        e.vlez = cur(in);
+        e.izlez = cur(out);
+        e.konto = QLatin1String(konto);
+        e.opis = QStringLiteral("Каса");
+        cash.saveEntry(e, true);
+    }
+    const int marchSheet = cash.sheet(3, 0)->id;
+    const QString cashVoucher = sub + QStringLiteral("-0007");
+    cash.setVoucher(marchSheet, cashVoucher);
+    money::CashPosting cashPosting = app::DM3->money.posting(cash);
+    cashPosting.transfer(cashVoucher, cashPosting.byAccount(marchSheet));
+    // The receipt credits the bank, the payment debits the expense; the
+    // till takes both: 500 in, 300 out.
+    EXPECT_EQ(lines(cashVoucher), (QStringList{"1000 0 0.00 500.00", "4400 0 300.00 0.00", "1020 0 500.00 300.00"}));
+
+    // ---- January's payroll of two employees at a point value of 100:
+    // Ана at 400 points, Марко at 350.
+    shell::Glaven0->moduleButtonClick(QStringLiteral("B_platin"));   // "Плати Е-ПДД" opens the month's datasets
+    payroll::Dm2Payroll& staff = app::DM2->payroll;
+    payroll::Dm2LaterPayroll& later = app::DM2->later;
+    later.Qplatan1.append();
+    later.Qplatan1.fieldByName(QStringLiteral("mes"))->setAsString(QStringLiteral("01"));
+    later.Qplatan1.fieldByName(QStringLiteral("obvrska"))->setAsString(QStringLiteral("101"));
+    later.Qplatan1.fieldByName(QStringLiteral("cenabod"))->setAsString(QStringLiteral("100"));
+    later.Qplatan1.post();
+    staff.rabMozePromeni = true;
+    const struct {
+        const char *ime, *prezime, *mbroj, *bod;
+    } people[] = {{"Ана", "Петровска", "0101990455001", "400"}, {"Марко", "Илиевски", "0202985450002", "350"}};
+    for (const auto& p : people) {
+        staff.Qpl_rab.append();
+        for (const auto& [name, value] : {std::pair{"ime", p.ime}, {"prezime", p.prezime}, {"mbroj", p.mbroj},
+                                          {"bod", p.bod}})
+            staff.Qpl_rab.fieldByName(QLatin1String(name))->setAsString(QString::fromUtf8(value));
+        staff.saveEmployee();
+        later.pickEmployee(staff.Qpl_rab.fieldByName(QStringLiteral("sifra"))->asInteger());
+        later.appendPeriod(payroll::PeriodKind::Effective);
+    }
+    later.refreshMonth();
+    // Gross = points × 100; contributions 28 % of gross (pension 18.8,
+    // health 7.5, unemployment 1.2, additional 0.5); income tax 10 % of
+    // gross less contributions; net the rest.
+    QStringList rows;
+    {
+        auto rs = conn().query(data::Sql("select bruto, pio, fzo, vrab, pvrd, pdn, neto from platan2"
+                                         " where knig=? and client=? and godina=? order by sifra",
+                                         {s.knig, s.client, s.godina}));
+        while (rs.next()) {
+            QStringList r;
+            for (int i = 0; i < 7; ++i)
+                r << rs.value(i).value<Currency>().toString(2);
+            rows << r.join(u' ');
+        }
+    }
+    EXPECT_EQ(rows, (QStringList{"40000.00 7520.00 3000.00 480.00 200.00 2880.00 25920.00",    // (40000 − 11200) × 10 %
+                                 "35000.00 6580.00 2625.00 420.00 175.00 2520.00 22680.00"}));  // (35000 − 9800) × 10 %
+    const QString payrollVoucher = sub + QStringLiteral("-0008");
+    later.Qplatan1.edit();
+    later.Qplatan1.fieldByName(QStringLiteral("nalog"))->setAsString(payrollVoucher);
+    later.Qplatan1.fieldByName(QStringLiteral("dataispl"))->setAsDate(QDate(Year, 2, 5));
+    later.Qplatan1.post();
+    payroll::LaterPayrollPosting payrollPosting(conn(), app::DM1->shell.session());
+    const payroll::PayrollPreview payrollLines =
+        payrollPosting.preview(later.Qplatan1.fieldByName(QStringLiteral("vrska"))->asString(), {});
+    EXPECT_EQ(payrollLines.difference(), 0);
+    payrollPosting.transfer(payrollLines.lines());
+    // The declaration: the gross 75000 an expense, the net 48600 owed to the
+    // employees, the tax 5400 and each contribution owed to the state.
+    EXPECT_EQ(lines(payrollVoucher), (QStringList{"4200 0 75000.00 0.00", "2400 0 0.00 48600.00", "2340 0 0.00 5400.00",
+                                                  "2341 0 0.00 14100.00", "2342 0 0.00 5625.00", "2343 0 0.00 375.00",
+                                                  "2344 0 0.00 900.00"}));
+
+    // ---- The VAT book's fills for March from the goods documents: the
+    // receipt in the book of received invoices, the invoice in the book of
+    // issued ones, each with its base and VAT per rate.
+    books::Dm6Kvif& kvif = app::DM6->books.kvif;
+    kvif.boxes = {true, true, true};
+    app::DM1->shell.setWholeDocument(true);   // the operator's "whole document" tick
+    struct VatBook {
+        const char* kind;
+        QStringList rows;   // faktura, iznos, ddv1, ddv2
+    };
+    // The book keeps the suppliers' invoice numbers in Latin letters.
+    for (const VatBook& v : {VatBook{"vfd", {"VF-1 2230.00 180.00 50.00",    // the warehouse's receipt
+                                             "VF-2 472.00 72.00 0.00"}},        // the shop's receipt
+                             {"ifd", {"00001-26 1440.00 162.00 18.00"}}}) {  // the invoice
+        sessionColumns({{"vid_knig", QLatin1String(v.kind)}});
+        kvif.openBook();
+        const books::KvifRun filled =
+            kvif.fillFromGoods(books::kvifGoodsSource(app::DM1->goodsinvoices), QDate(Year, 3, 1), QDate(Year, 3, 31));
+        EXPECT_EQ(filled.rows, v.rows.size()) << v.kind;
+        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
+                                         " order by faktura",
+                                         {QLatin1String(v.kind)}));
+        QStringList rows;
+        while (rs.next()) {
+            QStringList r{rs.text(0)};
+            for (int i = 1; i < 4; ++i)
+                r << rs.value(i).value<Currency>().toString(2);
+            rows << r.join(u' ');
+        }
+        EXPECT_EQ(rows, v.rows) << v.kind;
+    }
+
+    // ---- The buyer's card: the invoice and its payment, nothing left.
+    ledger::Dm1Cards cards(conn(), app::DM1->reports);
+    const ledger::ReportContext year = ledger::reportContext(s, Year, QStringLiteral("01.01.%1").arg(Year),
+                                                             QStringLiteral("31.12.%1").arg(Year));
+    ledger::CardSelection buyer;
+    buyer.firma = 56;
+    buyer.cfirma = s.cfirma(56);
+    const ledger::CardForm card = cards.openCard(ledger::CardKind::Partner, s, year, {}, buyer, true);
+    QStringList cardRows;
+    for (card.dataset->first(); !card.dataset->eof(); card.dataset->next())
+        cardRows << QStringLiteral("%1 %2 %3").arg(card.dataset->fieldByName(QStringLiteral("nalog"))->asString(),
+                                                   field(*card.dataset, "dolguva").toString(2),
+                                                   field(*card.dataset, "pobaruva").toString(2));
+    EXPECT_EQ(cardRows, (QStringList{invoiceVoucher + QStringLiteral(" 1440.00 0.00"),    // the invoice
+                                     bankVoucher + QStringLiteral(" 0.00 1440.00")}));   // its payment
+
+    // ---- The ledger: every voucher balances, the VAT accounts hold the
+    // documents' VAT.
+    EXPECT_EQ(text("select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}).toInt(), 0);
+    struct Balance {
+        const char* konto;
+        const char* saldo;   // debit − credit
+    };
+    for (const Balance& b : {Balance{"1300", "252"},    // the receipts' VAT at 18 %: 180 + 72
+                             {"1301", "50"},            // the receipt's VAT at 5 %
+                             {"2300", "-198"},          // VAT at 18 % of the invoice and the day: 162 + 36
+                             {"2301", "-18"}}) {        // the invoice's VAT at 5 %
+        EXPECT_EQ(Currency::fromString(text("select coalesce(sum(dolguva)-sum(pobaruva),0) from gkniga where kcg=? and konto=?",
+                                            {s.kcg(), QLatin1String(b.konto)})),
+                  cur(b.saldo))
+            << b.konto;
+    }
+
+    // ---- The trial balance of the year per account: debit, credit and
+    // balance.
+    ledger::Dm1Reports& reports = app::DM1->reports;
+    data::Query& q = reports.openTrialBalance(ledger::TrialBalanceKind::Accounts, s, year, {});
+    ledger::fillTrialBalance(q, ledger::TrialBalanceKind::Accounts, reps.Mpregled2, 0);
+    QStringList trial;
+    Currency debit, credit;
+    for (reps.Mpregled2.first(); !reps.Mpregled2.eof(); reps.Mpregled2.next()) {
+        trial << QStringLiteral("%1 %2 %3 %4").arg(reps.Mpregled2.fieldByName(QStringLiteral("konto"))->asString(),
+                                                   field(reps.Mpregled2, "dol3").toString(2),
+                                                   field(reps.Mpregled2, "pob3").toString(2),
+                                                   field(reps.Mpregled2, "sal3").toString(2));
+        debit += field(reps.Mpregled2, "dol3");
+        credit += field(reps.Mpregled2, "pob3");
+    }
+    EXPECT_EQ(trial, (QStringList{"1000 11440.00 3202.00 8238.00",     // capital 10000 + the buyer 1440; the supplier 2702 + the till 500
+                                  "1020 736.00 300.00 436.00",         // the till: the day 236 + 500 from the bank; the trip 300
+                                  "1200 1440.00 1440.00 0.00",         // the invoice, paid
+                                  "1300 252.00 0.00 252.00",           // input VAT 18 %: 180 + 72
+                                  "1301 50.00 0.00 50.00",             // input VAT 5 %
+                                  "2200 2702.00 2702.00 0.00",         // the supplier's invoices 2230 + 472, paid
+                                  "2300 0.00 198.00 -198.00",          // output VAT 18 %: 162 + 36
+                                  "2301 0.00 18.00 -18.00",            // output VAT 5 %
+                                  "2340 0.00 5400.00 -5400.00",        // January's income tax
+                                  "2341 0.00 14100.00 -14100.00",      // pension 7520 + 6580
+                                  "2342 0.00 5625.00 -5625.00",        // health 3000 + 2625
+                                  "2343 0.00 375.00 -375.00",          // additional health 200 + 175
+                                  "2344 0.00 900.00 -900.00",          // unemployment 480 + 420
+                                  "2400 0.00 48600.00 -48600.00",      // nets 25920 + 22680
+                                  "4200 75000.00 0.00 75000.00",       // gross 40000 + 35000
+                                  "4400 300.00 0.00 300.00",           // the business trip
+                                  "6600 2000.00 650.00 1350.00",       // the warehouse: 2000 in, 650 out
+                                  "6610 590.00 236.00 354.00",         // the shop at selling value: 590 in, 236 out
+                                  "6690 0.00 100.00 -100.00",          // the shop's margin
+                                  "6691 36.00 90.00 -54.00",           // the VAT in the shop's prices: 90 in, 36 sold
+                                  "7010 850.00 0.00 850.00",           // cost of goods sold: 650 + 200
+                                  "7420 0.00 1260.00 -1260.00",        // revenue of the invoice 900 + 360
+                                  "7425 0.00 200.00 -200.00",          // revenue of the shop
+                                  "9000 0.00 10000.00 -10000.00"}));   // the capital
+    // Σ debit = 11440 + 736 + 1440 + 252 + 50 + 2702 + 75000 + 300 + 2000 + 590 + 36 + 850 = 95396
+    // Σ credit = 3202 + 300 + 1440 + 2702 + 198 + 18 + 5400 + 14100 + 5625 + 375 + 900 + 48600 + 650
+    //            + 236 + 100 + 90 + 1260 + 200 + 10000 = 95396
+    EXPECT_EQ(debit, cur("95396"));
+    EXPECT_EQ(credit, cur("95396"));
+
+    // ---- The year-end transfer: the next year's opening voucher carries
+    // the balances; the paid invoices carry nothing.
+    test::Scenario(conn(), s).year(Year + 1).active(s.client, Year + 1).voucherSubgroup(0, QStringLiteral("00"));
+    data::Session next = s;
+    next.godina = Year + 1;
+    const books::TransferResult carried = books::YearTransfer(app::DM1->books, next).transfer({});
+    EXPECT_TRUE(carried.created);
+    QStringList opening;
+    auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where kcg=? and nalog='00-0001'"
+                                     " order by konto, firma",
+                                     {next.kcg()}));
+    while (rs.next())
+        opening << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs.text(0))
+                       .arg(rs.value(1).toInt())
+                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
+    EXPECT_EQ(opening, (QStringList{"1000 0 8238.00 0.00",      // the bank
+                                    "1020 0 436.00 0.00",       // the till
+                                    "1300 0 252.00 0.00",       // input VAT 18 %
+                                    "1301 0 50.00 0.00",        // input VAT 5 %
+                                    "2300 0 0.00 198.00",       // output VAT 18 %
+                                    "2301 0 0.00 18.00",        // output VAT 5 %
+                                    "2340 0 0.00 5400.00",      // the payroll's tax and contributions, unpaid
+                                    "2341 0 0.00 14100.00",
+                                    "2342 0 0.00 5625.00",
+                                    "2343 0 0.00 375.00",
+                                    "2344 0 0.00 900.00",
+                                    "2400 0 0.00 48600.00",     // the nets, unpaid
+                                    "6600 0 1350.00 0.00",      // the warehouse: 600 + 750
+                                    "6610 0 354.00 0.00",       // the shop: 3 × 118.00
+                                    "6690 0 0.00 100.00",       // the shop's margin
+                                    "6691 0 0.00 54.00",        // the VAT left in the shop's prices
+                                    "9000 0 0.00 10000.00"}));  // the capital
+    // The year's result stays out of the balances: revenue 1260 + 200 −
+    // cost of goods 850 − the trip 300 − the gross pay 75000 = −74690, the
+    // opening voucher's difference (10680 debit − 85370 credit).
+    EXPECT_EQ(carried.difference, -74690);
+}
+
+} // namespace
