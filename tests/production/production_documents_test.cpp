@@ -58,6 +58,9 @@ protected:
         db().exec(QStringLiteral("update parts set usluga=1 where itemno='S'"));
         for (const char* code : {"K1", "K2", "K3", "K4"})
             item(QString::fromLatin1(code), QStringLiteral("Материјал ") + QLatin1String(code));
+        // The outgoing lists read the warehouses and kinds above when a run opens them.
+        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
     }
 
     static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
@@ -441,7 +444,11 @@ TEST_F(ProductionDocumentsTest, StockCheckSkippedOnlyWhileGenerating)
     sales::Dm1Sales::CarriedLine typed;
     typed.itemno = QStringLiteral("K1");
     typed.kol0 = cur("1");
-    sales.carryLines({typed}, sales::Dm1Sales::Carry::Transfer);
+    try {
+        sales.carryLines({typed}, sales::Dm1Sales::Carry::Transfer);
+    } catch (const std::exception&) {
+        // the write refused: the requisition stays as stored
+    }
     EXPECT_FALSE(lines(req, "itemno, kol0").contains(QStringLiteral("K1 1.00")));
 }
 

@@ -76,6 +76,7 @@ protected:
     {
         ProductionTestBase::SetUp();
         m_ui = std::make_unique<UiScope>();
+        m_ui->dialogs().recordMessages();
         Scenario(db(), m_session)
             .user(QStringLiteral("op1"), QStringLiteral("Оператор"), {QStringLiteral("f02"), QStringLiteral("f06")})
             .workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
