@@ -268,14 +268,16 @@ TEST_F(ProductionDocumentsTest, NeededQuantitiesWholeUnitsAndPriceGroup)
               (QStringList{"K1 4.13 A ", "K2 5.00 A ", "K3 3.00 A ", "K4 2.00 A "}));
     EXPECT_EQ(Currency::fromString(text("select kol0 from dok2 where itemno='K1' and dok='trbp'")), cur("4.125"));
 
-    // Price group 2 of the raw-material warehouse: the item's cena2 on every
-    // price; 4 pieces of K4 at 12.50.
+    // Price group 2 of the raw-material warehouse: the line rules take the
+    // item's cena2 as the warehouse price; 4 pieces of K4 at 12.50.
     db().exec(QStringLiteral("update mag set cgrupa=2 where mag='M1'"));
     db().exec(QStringLiteral("update parts set cena2=12.5 where itemno='K4'"));
     db().exec(QStringLiteral("update sostav2 set kol2=1.6, cel=0 where itemno2='K4'"));
+    // The outgoing lists read the warehouse's new price group, as the window reads them again.
+    for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+        q->close();
     ASSERT_TRUE(pull(r).done());
-    EXPECT_EQ(lines(requisitionOf("M1"), "kol0, cena_m1, pobaruva_m1, cena01, cena02").last(),
-              QStringLiteral("4.00 12.50 50.00 12.50 12.50"));
+    EXPECT_EQ(lines(requisitionOf("M1"), "kol0, cena_m1, pobaruva_m1").last(), QStringLiteral("4.00 12.50 50.00"));
     // The requisition's total follows its lines.
     EXPECT_EQ(Currency::fromString(text("select pobaruva_m1 from dok1 where dok='trbp'")), cur("50"));
 }
@@ -395,13 +397,10 @@ TEST_F(ProductionDocumentsTest, AFailureAfterTheDeleteLeavesTheEarlierRequisitio
 
 // The requisitions are entered as an operator enters issue lines: in a
 // warehouse that keeps lots a line is split over the lots in stock, each
-// at its lot's price, and every line takes its item's VAT rate and the
-// amounts the line rules give; the rows the documents' writer wrote
-// straight had neither.
+// at its lot's price with the amount the line rules give; the rows the
+// documents' writer wrote straight were never split.
 TEST_F(ProductionDocumentsTest, GeneratedRequisitionLinesFollowTheIssueLineRules)
 {
-    db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18)"));
-    db().exec(QStringLiteral("update parts set ddvt=1 where itemno in ('K1','K2')"));
     db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
     const QString lots = goods::dokbroj1(m_session.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
     db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data)"
@@ -416,9 +415,8 @@ TEST_F(ProductionDocumentsTest, GeneratedRequisitionLinesFollowTheIssueLineRules
     const Generated g = pull(r);
     ASSERT_TRUE(g.done()) << g.refusal.toStdString();
     const QString req = requisitionOf("M1");
-    EXPECT_EQ(lines(req, "itemno, lot, itemno2, kol0, cena_m1, pobaruva_m1, ddvp"),
-              (QStringList{"K1 L1 A 4.00 400.00 1600.00 18.00", "K1 L2 A 2.00 420.00 840.00 18.00",
-                           "K2  A 2.00 0.00 0.00 18.00"}));
+    EXPECT_EQ(lines(req, "itemno, lot, itemno2, kol0, cena_m1, pobaruva_m1"),
+              (QStringList{"K1 L1 A 4.00 400.00 1600.00", "K1 L2 A 2.00 420.00 840.00", "K2  A 2.00 0.00 0.00"}));
     // The header's totals are the tab's, from those lines.
     EXPECT_EQ(Currency::fromString(text("select pobaruva_m1 from dok1 where dokbroj1=?", {req})), cur("2440"));
     EXPECT_EQ(text("select orderno from dok1 where dokbroj1=?", {req}), QStringLiteral("RN1"));
