@@ -4,13 +4,22 @@
 // deletes the order's requisitions and forms them anew); and the monthly
 // batch's steps 2 and 4 over a goods warehouse whose month holds 2,000 issue
 // documents of those products (the receipt balancing their negative stock,
-// then its requisitions from the bills).
+// then its requisitions from the bills). The requisitions go through the
+// outgoing tab's datasets and line rules, as the window writes them.
 //
 //   KOVRA_BENCH_PORT=<loopback port> production_generate_bench [runs]
 
 #include "bench_server.h"
+#include "goods/dm1_goods.h"
+#include "ledger/dm1_ledger.h"
 #include "production/batches.h"
 #include "production/generators.h"
+#include "sales/dm1_sales.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+
+#include <QApplication>
 
 #include <cstdio>
 
@@ -25,8 +34,13 @@ constexpr int kIssues = 2000;
 
 void arrange(data::Connection& c)
 {
-    c.exec("INSERT INTO clients (knig, client, cl_ime, fl6) VALUES (1, 1, 'Клиент', 1)", {});
-    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)", {});
+    test::Scenario scenario(c);
+    scenario.tenant(1).client(1, QStringLiteral("Клиент"), {{QStringLiteral("fl6"), 1}}).year(2025).active(1, 2025);
+    scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+    scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
+                                                 {QStringLiteral("grupaf"), 1},
+                                                 {QStringLiteral("kcg"), QStringLiteral("1#1#2025")},
+                                                 {QStringLiteral("user_id"), QStringLiteral("u1")}});
     c.exec("INSERT INTO mag (knig, client, mag, cmag, vid, cgrupa, znak) VALUES (1,1,'M1','1#1#M1','M',1,''),"
            " (1,1,'M3','1#1#M3','M',1,''), (1,1,'M2','1#1#M2','M',1,'G')",
            {});
@@ -89,13 +103,25 @@ void monthOfIssues(data::Connection& c)
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     auto conn = bench::schemaDatabase(QStringLiteral("kovra_production_generate_bench"));
     if (!conn)
         return 2;
     data::Connection& c = *conn;
     arrange(c);
-    const data::Session s = bench::benchSession({"f02"});
+    // The window's datasets, the operator logged in on the workstation.
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{c, shell, clients, ledger};
+    sales::Dm1Sales sales{c, shell, clients, ledger, goods};
+    shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+    (void)shell.activation.reopenDatasets(shell.session());
+    shell.activation.runActivationSteps(false);
+    clients.Qaktivni.close();
+    clients.Qaktivni.open();
     production::PullOptions opt;
     opt.mayChange = true;
     opt.capAtStock = true;
@@ -104,7 +130,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        const production::Generated g = production::Generators(c, s).pullOrder(QStringLiteral("1#1#2025#M2#prp#1"), opt);
+        const production::Generated g = production::Generators(goods, sales).pullOrder(QStringLiteral("1#1#2025#M2#prp#1"), opt);
         pulls.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("pull run %d: %.0f ms, %d requisitions, %d lines %s\n", r + 1, pulls.back(), g.documents, g.lines,
                     qPrintable(g.refusal));
@@ -115,7 +141,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         c.exec("DELETE FROM dok2 WHERE dokbroj1 in (select dokbroj1 from dok1 where orderno='4/25G')", {});
         c.exec("DELETE FROM dok1 WHERE orderno='4/25G'", {});
-        production::Batches b(c, s);
+        production::Batches b(goods, sales);
         int texts = 0;
         b.status = [&](const QString&) { ++texts; };
         const auto month = production::monthlyOrder(QStringLiteral("4"), 2025, b.orderSign(QStringLiteral("M2")));

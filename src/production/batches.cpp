@@ -4,10 +4,10 @@
 #include "data/connection.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/dm1_goods.h"
 #include "goods/documents.h"
 #include "goods/prices/documentpass.h"
 #include "goods/receipt/incoming.h"
-#include "sales/issue_reprice.h"
 
 #include <QDateTime>
 
@@ -47,7 +47,10 @@ struct Batches::StockRow {
     bool hasBom = false;
 };
 
-Batches::Batches(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+Batches::Batches(goods::Dm1Goods& goods, sales::Dm1Sales& sales)
+    : m_goods(goods), m_sales(sales), m_conn(goods.connection()), m_session(goods.writer())
+{
+}
 
 void Batches::say(const QString& text)
 {
@@ -90,44 +93,32 @@ bool Batches::hasOrderDocument(Connection& c, const QString& mag, const QString&
 Step Batches::issueRawStock(const QString& raw, const MonthlyOrder& o)
 {
     const QString mag = core::mb_en2(raw);
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Step out;
-        if (!goods::warehouseInfo(c, m_session, mag).found || !goods::allowedKind(c, m_session, mag, kRequisition).allowed)
-            return Step::refused(noRequisitionKind(mag));
-        if (hasOrderDocument(c, mag, kRequisition, o.orderno))
-            return Step::refused(kRequisitionExists);
-        out.dokbroj1 = newIssueHeader(c, m_session, mag, kRequisition, o.last, o.orderno);
-        say(QStringLiteral("Формирање на испратница ") + mag + u' '
-            + c.scalar(Sql("select broj from dok1 where dokbroj1=?", {out.dokbroj1})).toString());
-        const goods::KindFlags kind = goods::allowedKind(c, m_session, mag, kRequisition).flags;
-        std::vector<goods::Columns> lines;
-        for (const StockRow& r : stockAt(c, mag, o.last)) {
-            if (r.kol <= Currency() || r.usluga)
-                continue;
-            const goods::LineMovement m = goods::lineMovement(kind, QString(), r.kol, Currency(), Currency());
-            lines.push_back({{"knig", m_session.knig},
-                             {"client", m_session.client},
-                             {"godina", m_session.godina},
-                             {"mag", mag},
-                             {"dok", kRequisition},
-                             {"dokbroj1", out.dokbroj1},
-                             {"itemno", r.itemno},
-                             {"citemno", m_session.citemno(r.itemno)},
-                             {"kol0", r.kol.toString(4)},
-                             {"kol_vl", m.kol_vl.toString(4)},
-                             {"kol_iz", m.kol_iz.toString(4)}});
-        }
-        if (!lines.empty()) {
-            const std::vector<qint64> ids =
-                goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, out.dokbroj1, false))
-                    .addLines(lines);
-            for (qint64 id : ids)
-                sales::repriceIssueLine(c, m_session, id);
-            out.lines = int(ids.size());
-        }
-        writeDocumentTotals(c, m_session, out.dokbroj1, GuardedTab::Outgoing);
-        return out;
-    });
+    Generators generators(m_goods, m_sales);
+    Step out;
+    try {
+        generators.generation([&](Connection& c) {
+            out = {};
+            if (!goods::warehouseInfo(c, m_session, mag).found
+                || !goods::allowedKind(c, m_session, mag, kRequisition).allowed) {
+                out = Step::refused(noRequisitionKind(mag));
+                return;
+            }
+            if (hasOrderDocument(c, mag, kRequisition, o.orderno)) {
+                out = Step::refused(kRequisitionExists);
+                return;
+            }
+            std::vector<IssuedLine> lines;
+            for (const StockRow& r : stockAt(c, mag, o.last))
+                if (r.kol > Currency() && !r.usluga)
+                    lines.push_back({r.itemno, r.kol, QString(), QString(), QString()});
+            say(QStringLiteral("Формирање на испратница ") + mag);
+            out.dokbroj1 = generators.formRequisition(mag, o.last, o.orderno, lines);
+            out.lines = int(lines.size());
+        });
+    } catch (const GenerationRefused& r) {
+        return Step::refused(r.text);
+    }
+    return out;
 }
 
 Step Batches::balanceNegativeStock(const QString& goodsMag, const QString& orderno, const QDate& dated,
@@ -195,7 +186,7 @@ Step Batches::pullWithDatesUnit(const QString& receipt, const QString& orderno, 
             if (!wholeDocument)
                 return Step::refused(goods::kStatusWholeDocument);
             docs.updateHeader(receipt, {{"data", pullDate}});
-            out.generated = Generators(c, m_session).pullOrder(receipt, opt);
+            out.generated = Generators(m_goods, m_sales).pullOrder(receipt, opt);
             if (!out.generated.done())
                 throw StepRefused{out.generated.refusal};
         }

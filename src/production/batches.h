@@ -22,6 +22,8 @@
 #include <optional>
 
 namespace kovra::data { class Connection; }
+namespace kovra::goods { class Dm1Goods; }
+namespace kovra::sales { class Dm1Sales; }
 
 namespace kovra::production {
 
@@ -56,7 +58,8 @@ struct Step {
 
 class Batches {
 public:
-    Batches(data::Connection& conn, const data::Session& session);
+    // On the material-records window's datasets (see Generators).
+    Batches(goods::Dm1Goods& goods, sales::Dm1Sales& sales);
 
     // The status bar's text as a step goes.
     std::function<void(const QString&)> status;
@@ -65,7 +68,8 @@ public:
     QString orderSign(const QString& mag);
 
     // Step 1: the whole positive stock of raw-material warehouse `raw` at
-    // the month's last day issued on a requisition of order `o`, dated that day.
+    // the month's last day issued on a requisition of order `o`, dated that
+    // day, made on the outgoing tab as a generation (Generators::generation).
     Step issueRawStock(const QString& raw, const MonthlyOrder& o);
 
     // Step 2: a receipt from production in goods warehouse `goodsMag`, dated
@@ -90,6 +94,8 @@ private:
     bool hasOrderDocument(data::Connection& c, const QString& mag, const QString& dok, const QString& orderno);
     void say(const QString& text);
 
+    goods::Dm1Goods& m_goods;
+    sales::Dm1Sales& m_sales;
     data::Connection& m_conn;
     data::Session m_session;
 };

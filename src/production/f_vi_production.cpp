@@ -350,7 +350,7 @@ void ProductionPages::Button11Click()
 {
     const QString receipt = currentReceipt();
     status(QStringLiteral("Формирање на нови документи"));
-    finish(Generators(m_goods.connection(), m_goods.writer()).pullOrder(receipt, pullOptions()), receipt);
+    finish(Generators(m_goods, m_sales).pullOrder(receipt, pullOptions()), receipt);
     showTab(goods::Tf_vi::PageIncoming);
     Button22Click();
     status(QStringLiteral("Готово"));
@@ -365,7 +365,7 @@ void ProductionPages::Button177Click()
     const QString itemno = text(m_goods.Qvlez2, "itemno");
     const QString verz = text(m_goods.Qvlez2, "verz");
     status(QStringLiteral("Формирање на нов izlez"));
-    finish(Generators(m_goods.connection(), m_goods.writer()).pullProduct(receipt, itemno, verz, pullOptions()), receipt);
+    finish(Generators(m_goods, m_sales).pullProduct(receipt, itemno, verz, pullOptions()), receipt);
     showTab(goods::Tf_vi::PageIncoming);
     Button22Click();
     status(QStringLiteral("Готово"));
@@ -437,7 +437,7 @@ void ProductionPages::Button28Click()
     PullOptions o = pullOptions();
     o.mayChange = m_outgoing && m_outgoing->CheckBox1->isChecked();
     status(QStringLiteral("Формирање на нови документи"));
-    finish(Generators(m_goods.connection(), m_goods.writer()).handOver(issue, o), issue);
+    finish(Generators(m_goods, m_sales).handOver(issue, o), issue);
     Button29Click();
     status(QStringLiteral("Готово"));
 }
@@ -509,7 +509,7 @@ bool ran(QCheckBox* box, bool done)
 
 Batches ProductionPages::batches()
 {
-    Batches b(m_goods.connection(), m_goods.writer());
+    Batches b(m_goods, m_sales);
     b.status = [this](const QString& t) { status(t); };
     return b;
 }

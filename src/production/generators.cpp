@@ -1,18 +1,21 @@
 #include "production/generators.h"
 
 #include "data/connection.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/dm1_goods.h"
 #include "goods/guards.h"
 #include "goods/prices/documentpass.h"
 #include "goods/receipt/incoming.h"
 #include "production/costing.h"
-#include "sales/issue_reprice.h"
+#include "sales/dm1_sales.h"
 #include "sales/issuelines.h"
 #include "sales/materialneed.h"
 
 #include <QDateTime>
-#include <QHash>
+#include <QScopedValueRollback>
+#include <QScopeGuard>
 
 #include <map>
 
@@ -65,7 +68,91 @@ struct Generators::StockTrack {
     std::map<std::pair<QString, QString>, Currency> left;
 };
 
-Generators::Generators(Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+Generators::Generators(goods::Dm1Goods& goods, sales::Dm1Sales& sales)
+    : m_goods(goods), m_sales(sales), m_conn(goods.connection()), m_session(goods.writer())
+{
+}
+
+void Generators::generation(const std::function<void(Connection&)>& unit)
+{
+    // The program writes the documents itself: the tabs' edit guards pass
+    // without their "Може промени" (the generation checked its page's) and
+    // the outgoing tab makes its headers as with "Може нов" ticked.
+    const goods::AutomaticDocuments automatic(m_goods);
+    const QScopedValueRollback<bool> mayNew(m_goods.izlezSwitches.mozeNov, true);
+    int attempt = 0;
+    try {
+        data::runTransaction(m_conn, [&](Connection& c) {
+            // A conflict runs the unit again from the documents as stored.
+            if (attempt++ > 0)
+                m_sales.restoreIssueAfterRollback();
+            unit(c);
+        });
+    } catch (...) {
+        m_sales.restoreIssueAfterRollback();
+        throw;
+    }
+}
+
+QString Generators::formRequisition(const QString& mag, const QDate& dated, const QString& orderno,
+                                    const std::vector<IssuedLine>& lines)
+{
+    // What a rule refusing the header or a line says goes to the status bar;
+    // the refusal carries it.
+    QString said;
+    const std::function<void(const QString&)> shown = m_goods.guardStatus;
+    m_goods.guardStatus = [&](const QString& t) {
+        said = t;
+        if (shown)
+            shown(t);
+    };
+    const auto restore = qScopeGuard([&] { m_goods.guardStatus = shown; });
+    auto refuse = [&](const QString& why) { throw GenerationRefused{said.isEmpty() ? why : said}; };
+
+    if (!m_sales.selectOutgoing(mag, kRequisition) || data::text(m_goods.Qmag_iz, "mag") != mag
+        || data::text(m_goods.Qdok_iz, "dok") != kRequisition)
+        refuse(noRequisitionKind(mag));
+    // "Нов" after the series' last number; the claim under the series' lock
+    // moves on when another workstation took it meanwhile.
+    const qint64 next = m_conn.scalar(Sql("select coalesce(max(broj),0)+1 from dok1 where (kcg=?) and (mag=?) and (dok=?)",
+                                          {m_session.kcg(), mag, kRequisition}))
+                            .toLongLong();
+    data::Query& h = m_goods.Qizlez1;
+    if (!m_sales.openIssue(QString::number(next), true) || !data::hasRows(h) || !data::startEdit(h))
+        refuse(noRequisitionKind(mag));
+    data::F(h, "data")->setAsDate(dated);
+    data::F(h, "orderno")->setAsString(orderno);
+    h.post();
+    if (h.lastOperationAborted())
+        refuse(noRequisitionKind(mag));
+    m_sales.Qizapdate();
+    const QString dokbroj1 = data::text(h, "dokbroj1");
+    if (!lines.empty()) {
+        try {
+            enterLines(lines);
+        } catch (const GenerationRefused& r) {
+            refuse(r.text);
+        }
+    }
+    return dokbroj1;
+}
+
+void Generators::enterLines(const std::vector<IssuedLine>& lines)
+{
+    std::vector<sales::Dm1Sales::CarriedLine> carried;
+    carried.reserve(lines.size());
+    for (const IssuedLine& l : lines) {
+        sales::Dm1Sales::CarriedLine c;
+        c.itemno = l.itemno;
+        c.kol0 = l.kol0;
+        c.opis = l.opis;
+        c.itemno2 = l.product;
+        c.verz = l.verz;
+        carried.push_back(std::move(c));
+    }
+    if (m_sales.carryLines(carried, sales::Dm1Sales::Carry::Production) == 0)
+        throw GenerationRefused{QStringLiteral("Ставките не се внесени во требовницата")};
+}
 
 std::vector<Generators::NeedRow> Generators::needRows(Connection& c, const OrderScope& o, const QString& dok)
 {
@@ -126,16 +213,14 @@ QString Generators::pullRefusal(Connection& c, const goods::StoredDocument& src,
     return {};
 }
 
-void Generators::writeRequisitionLines(Connection& c, const QString& dokbroj1, const QString& mag,
-                                       const std::vector<const NeedRow*>& rows, const PullOptions& opt,
-                                       StockTrack& stock, bool priceGroup, Generated& out)
+std::vector<IssuedLine> Generators::requisitionLines(Connection& c, const QString& mag,
+                                                     const std::vector<const NeedRow*>& rows, const PullOptions& opt,
+                                                     StockTrack& stock, Generated& out)
 {
-    const goods::WarehouseInfo w = goods::warehouseInfo(c, m_session, mag);
-    const goods::KindFlags kind = goods::allowedKind(c, m_session, mag, kRequisition).flags;
-    std::vector<goods::Columns> lines;
+    std::vector<IssuedLine> lines;
+    lines.reserve(rows.size());
     for (const NeedRow* r : rows) {
-        Currency kol0 = r->need;
-        QString opis;
+        IssuedLine l{r->component, r->need, QString(), r->product, r->verz};
         if (opt.capAtStock) {
             const std::pair<QString, QString> key{mag, r->component};
             auto at = stock.left.find(key);
@@ -144,138 +229,140 @@ void Generators::writeRequisitionLines(Connection& c, const QString& dokbroj1, c
                          .emplace(key, goods::stockOnCard(c, stock.kcg, mag, r->component, QDate(1900, 1, 1), stock.upTo))
                          .first;
             const CappedQuantity q = cappedQuantity(r->need, at->second, true);
-            kol0 = q.kol0;
-            opis = q.opis;
-            at->second -= kol0;
+            l.kol0 = q.kol0;
+            l.opis = q.opis;
+            at->second -= q.kol0;
         }
-        Currency price;
-        if (priceGroup)
-            price = goods::groupPrice(c, m_session.citemno(r->component), w.cgrupa).value_or(Currency());
-        const goods::LineMovement m = goods::lineMovement(kind, QString(), kol0, price, Currency());
-        auto v = [](Currency x) { return QVariant(x.toString(4)); };
-        goods::Columns row{{"knig", m_session.knig},        {"client", m_session.client},
-                           {"godina", m_session.godina},    {"mag", mag},
-                           {"dok", kRequisition},           {"dokbroj1", dokbroj1},
-                           {"itemno", r->component},        {"citemno", m_session.citemno(r->component)},
-                           {"itemno2", r->product},         {"verz", r->verz},
-                           {"lot", QString()},              {"opis", opis},
-                           {"kol0", v(kol0)},               {"kol_vl", v(m.kol_vl)},
-                           {"kol_iz", v(m.kol_iz)}};
-        if (priceGroup) {
-            for (const char* col : {"cena02", "cena2", "cena01", "cena1", "cena_m1"})
-                row.emplace_back(col, v(price));
-            row.emplace_back("iznos02", v(m.kol_iz * price));
-            row.emplace_back("pobaruva_m1", v(m.pobaruva_m1));
-        }
-        lines.push_back(std::move(row));
+        lines.push_back(std::move(l));
         out.places.push_back({mag, r->component});
     }
-    const std::vector<qint64> ids =
-        goods::Documents(c, goods::documentRule(m_session, GuardedTab::Outgoing, dokbroj1, false)).addLines(lines);
-    // Without a price group the issue line's own rule prices the line.
-    if (!priceGroup)
-        for (qint64 id : ids)
-            sales::repriceIssueLine(c, m_session, id);
-    out.lines += int(ids.size());
+    out.lines += int(lines.size());
+    return lines;
 }
 
 Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
 {
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Generated out;
-        const goods::StoredDocument src = goods::storedDocument(c, receipt);
-        if (!src.found || src.orderno.isEmpty())
-            return Generated::refused(kNoWorkOrder);
-        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
-        const std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, {}, {}); !r.isEmpty())
-            return Generated::refused(r);
-        const std::vector<OrderDocument> earlier = orderDocuments(c, o, kRequisition);
-        if (anyPosted(earlier))
-            return Generated::refused(kTargetsPosted);
-        removeCurrent(c, earlier, GuardedTab::Outgoing, out);
-
-        // One requisition per bill-line warehouse, or one in magsir.
-        StockTrack stock{m_session.kcg(), src.data, {}};
-        size_t i = 0;
-        while (i < rows.size()) {
-            const QString target = src.magsir.isEmpty() ? rows[i].mag : src.magsir;
-            std::vector<const NeedRow*> group;
-            for (; i < rows.size() && (!src.magsir.isEmpty() || rows[i].mag == target); ++i)
-                group.push_back(&rows[i]);
-            const goods::WarehouseInfo w = goods::warehouseInfo(c, m_session, target);
-            if (!w.found || !goods::allowedKind(c, m_session, target, kRequisition).allowed) {
-                out.warnings << noRequisitionKind(target);
-                continue;
+    Generated out;
+    try {
+        generation([&](Connection& c) {
+            out = {};
+            const goods::StoredDocument src = goods::storedDocument(c, receipt);
+            if (!src.found || src.orderno.isEmpty()) {
+                out = Generated::refused(kNoWorkOrder);
+                return;
             }
-            const QString doc = newIssueHeader(c, m_session, target, kRequisition, src.data, src.orderno);
-            const bool priceGroup = w.cgrupa.size() == 1 && QStringLiteral("12345").contains(w.cgrupa);
-            writeRequisitionLines(c, doc, target, group, opt, stock, priceGroup, out);
-            writeDocumentTotals(c, m_session, doc, GuardedTab::Outgoing);
-            ++out.documents;
-        }
-        const Costed costed = Costing(c, m_session).recalculate(o);
-        out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
-        return out;
-    });
+            const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+            const std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
+            if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, {}, {}); !r.isEmpty()) {
+                out = Generated::refused(r);
+                return;
+            }
+            const std::vector<OrderDocument> earlier = orderDocuments(c, o, kRequisition);
+            if (anyPosted(earlier)) {
+                out = Generated::refused(kTargetsPosted);
+                return;
+            }
+            removeCurrent(c, earlier, GuardedTab::Outgoing, out);
+
+            // One requisition per bill-line warehouse, or one in magsir.
+            StockTrack stock{m_session.kcg(), src.data, {}};
+            size_t i = 0;
+            while (i < rows.size()) {
+                const QString target = src.magsir.isEmpty() ? rows[i].mag : src.magsir;
+                std::vector<const NeedRow*> group;
+                for (; i < rows.size() && (!src.magsir.isEmpty() || rows[i].mag == target); ++i)
+                    group.push_back(&rows[i]);
+                if (!goods::warehouseInfo(c, m_session, target).found
+                    || !goods::allowedKind(c, m_session, target, kRequisition).allowed) {
+                    out.warnings << noRequisitionKind(target);
+                    continue;
+                }
+                formRequisition(target, src.data, src.orderno, requisitionLines(c, target, group, opt, stock, out));
+                ++out.documents;
+            }
+            const Costed costed = Costing(c, m_session).recalculate(o);
+            out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+        });
+    } catch (const GenerationRefused& r) {
+        return Generated::refused(r.text);
+    }
+    return out;
 }
 
 Generated Generators::pullProduct(const QString& receipt, const QString& itemno, const QString& verz,
                                   const PullOptions& opt)
 {
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Generated out;
-        const goods::StoredDocument src = goods::storedDocument(c, receipt);
-        if (!src.found || src.orderno.isEmpty())
-            return Generated::refused(kNoWorkOrder);
-        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
-        std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-        if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, itemno, verz); !r.isEmpty())
-            return Generated::refused(r);
-        std::erase_if(rows, [&](const NeedRow& r) { return r.product != itemno || r.verz != verz; });
-        std::vector<OrderDocument> current;
-        for (const OrderDocument& d : orderDocuments(c, o, kRequisition)) {
-            if (d.posted())
-                return Generated::refused(kTargetsPosted);
-            if (d.kcg == m_session.kcg())
-                current.push_back(d);
-        }
-        // Each line's requisition found before anything is removed.
-        std::vector<std::pair<QString, std::vector<const NeedRow*>>> targets;
-        for (const NeedRow& r : rows) {
-            const QString mag = src.magsir.isEmpty() ? r.mag : src.magsir;
-            const auto doc = std::find_if(current.begin(), current.end(), [&](const OrderDocument& d) { return d.mag == mag; });
-            if (doc == current.end())
-                return Generated::refused(kNoRequisitionFound);
-            auto t = std::find_if(targets.begin(), targets.end(), [&](const auto& x) { return x.first == doc->dokbroj1; });
-            if (t == targets.end())
-                t = targets.insert(targets.end(), {doc->dokbroj1, {}});
-            t->second.push_back(&r);
-        }
-        for (const OrderDocument& d : current) {
-            std::vector<qint64> old;
-            auto rs = c.query(Sql("select iddok2 from dok2 where (dokbroj1=?) and (itemno2=?) and (verz=?)",
-                                  {d.dokbroj1, itemno, verz}));
-            while (rs.next())
-                old.push_back(rs.value(0).toLongLong());
-            if (old.empty())
-                continue;
-            goods::Documents docs(c, goods::documentRule(m_session, GuardedTab::Outgoing, d.dokbroj1, false));
-            for (qint64 id : old)
-                for (const goods::StockPlace& p : docs.removeLine(id))
-                    out.places.push_back(p);
-            writeDocumentTotals(c, m_session, d.dokbroj1, GuardedTab::Outgoing);
-        }
-        StockTrack stock{m_session.kcg(), src.data, {}};
-        for (const auto& [dokbroj1, group] : targets) {
-            const QString mag = c.scalar(Sql("select mag from dok1 where dokbroj1=?", {dokbroj1})).toString();
-            writeRequisitionLines(c, dokbroj1, mag, group, opt, stock, false, out);
-            writeDocumentTotals(c, m_session, dokbroj1, GuardedTab::Outgoing);
-        }
-        const Costed costed = Costing(c, m_session).recalculate(o);
-        out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
-        return out;
-    });
+    Generated out;
+    try {
+        generation([&](Connection& c) {
+            out = {};
+            const goods::StoredDocument src = goods::storedDocument(c, receipt);
+            if (!src.found || src.orderno.isEmpty()) {
+                out = Generated::refused(kNoWorkOrder);
+                return;
+            }
+            const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+            std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
+            if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, itemno, verz); !r.isEmpty()) {
+                out = Generated::refused(r);
+                return;
+            }
+            std::erase_if(rows, [&](const NeedRow& r) { return r.product != itemno || r.verz != verz; });
+            std::vector<OrderDocument> current;
+            for (const OrderDocument& d : orderDocuments(c, o, kRequisition)) {
+                if (d.posted()) {
+                    out = Generated::refused(kTargetsPosted);
+                    return;
+                }
+                if (d.kcg == m_session.kcg())
+                    current.push_back(d);
+            }
+            // Each line's requisition found before anything is removed.
+            std::vector<std::pair<const OrderDocument*, std::vector<const NeedRow*>>> targets;
+            for (const NeedRow& r : rows) {
+                const QString mag = src.magsir.isEmpty() ? r.mag : src.magsir;
+                const auto doc =
+                    std::find_if(current.begin(), current.end(), [&](const OrderDocument& d) { return d.mag == mag; });
+                if (doc == current.end()) {
+                    out = Generated::refused(kNoRequisitionFound);
+                    return;
+                }
+                auto t = std::find_if(targets.begin(), targets.end(), [&](const auto& x) { return x.first == &*doc; });
+                if (t == targets.end())
+                    t = targets.insert(targets.end(), {&*doc, {}});
+                t->second.push_back(&r);
+            }
+            for (const OrderDocument& d : current) {
+                std::vector<qint64> old;
+                auto rs = c.query(Sql("select iddok2 from dok2 where (dokbroj1=?) and (itemno2=?) and (verz=?)",
+                                      {d.dokbroj1, itemno, verz}));
+                while (rs.next())
+                    old.push_back(rs.value(0).toLongLong());
+                if (old.empty())
+                    continue;
+                goods::Documents docs(c, goods::documentRule(m_session, GuardedTab::Outgoing, d.dokbroj1, false));
+                for (qint64 id : old)
+                    for (const goods::StockPlace& p : docs.removeLine(id))
+                        out.places.push_back(p);
+                // A requisition the lines come back into has its totals
+                // written by the tab as they are entered.
+                if (std::none_of(targets.begin(), targets.end(), [&](const auto& t) { return t.first == &d; }))
+                    writeDocumentTotals(c, m_session, d.dokbroj1, GuardedTab::Outgoing);
+            }
+            StockTrack stock{m_session.kcg(), src.data, {}};
+            for (const auto& [doc, group] : targets) {
+                if (!m_sales.selectOutgoing(doc->mag, kRequisition) || !m_sales.reopenIssue(doc->broj)
+                    || data::text(m_goods.Qizlez1, "dokbroj1") != doc->dokbroj1)
+                    throw GenerationRefused{kNoRequisitionFound};
+                enterLines(requisitionLines(c, doc->mag, group, opt, stock, out));
+            }
+            const Costed costed = Costing(c, m_session).recalculate(o);
+            out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+        });
+    } catch (const GenerationRefused& r) {
+        return Generated::refused(r.text);
+    }
+    return out;
 }
 
 Generated Generators::handOver(const QString& issue, const PullOptions& opt)

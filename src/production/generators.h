@@ -12,8 +12,13 @@
 // A generator deletes the order's earlier documents of the kind it forms
 // and forms them again, all in one unit of the transaction runner: the
 // delete and the new documents land together or not at all, and a posted
-// document refuses the run before anything is touched. Headers are
-// numbered by goods::Documents under their series' lock; every write
+// document refuses the run before anything is touched. Requisitions are
+// made and filled on the outgoing tab's datasets as an operator makes them
+// (the header's "Нов" under the series' lock, each line through the issue
+// line rules: warehouse price, amounts, the lots of a lot-kept warehouse),
+// with the goods part's automatic-document flags up for the run (the
+// stock check off: "Земи колку има" caps by stock itself). Deletes, and
+// the receipts of 1->N, are written by goods::Documents; every write
 // passes the goods documents' write rule (the materials right). Needed
 // quantities are sales::materialNeeded (the bill's batch, norm, allowance
 // and whole units).
@@ -31,7 +36,11 @@
 #include <vector>
 
 namespace kovra::data { class Connection; }
-namespace kovra::goods { struct StoredDocument; }
+namespace kovra::goods {
+class Dm1Goods;
+struct StoredDocument;
+} // namespace kovra::goods
+namespace kovra::sales { class Dm1Sales; }
 
 namespace kovra::production {
 
@@ -97,9 +106,28 @@ struct BillPart {
 std::vector<BillPart> billParts(data::Connection& c, const data::Session& s, const QString& product, const QString& verz,
                                 core::Currency quantity);
 
+// A line a generation enters into a requisition: the item and its
+// quantity as typed into the quantity column, the note (empty: the item's
+// own), and the product and version it is issued for.
+struct IssuedLine {
+    QString itemno;
+    core::Currency kol0;
+    QString opis;
+    QString product;
+    QString verz;
+};
+
+// A rule of the outgoing tab refused a generated header or line (its
+// reason, else a general one): the generation's unit is rolled back.
+struct GenerationRefused {
+    QString text;
+};
+
 class Generators {
 public:
-    Generators(data::Connection& conn, const data::Session& session);
+    // On the material-records window's datasets: the session is the goods
+    // part's (its writer), the requisitions go through the outgoing tab.
+    Generators(goods::Dm1Goods& goods, sales::Dm1Sales& sales);
 
     // "Повлечи сировини од составници" (Button11) for the order of receipt
     // `receipt`: its requisitions formed again, then "Рекалк".
@@ -116,6 +144,22 @@ public:
     // bill-line warehouse, then the issue side's "Рекалк".
     Generated handOver(const QString& issue, const PullOptions& opt);
 
+    // `unit` run as one generation: one unit of the transaction runner (a
+    // caller's open transaction is joined) with the goods part's
+    // automatic-document flags up and the outgoing tab's "Може нов" ticked
+    // for as long as it runs. A refusal (GenerationRefused) or a database
+    // error is rethrown with nothing of the unit written and the outgoing
+    // chain read again as stored.
+    void generation(const std::function<void(data::Connection&)>& unit);
+
+    // Inside a generation: a new requisition of warehouse `mag` dated `dated`
+    // for order `orderno`, made as the outgoing tab's "Нов" makes one
+    // (numbered after the series' last number), with `lines` entered into
+    // it; its key. Throws GenerationRefused when the warehouse's list does
+    // not offer the kind or a rule refuses the header or a line.
+    QString formRequisition(const QString& mag, const QDate& dated, const QString& orderno,
+                            const std::vector<IssuedLine>& lines);
+
 private:
     struct NeedRow;
     std::vector<NeedRow> needRows(data::Connection& c, const OrderScope& o, const QString& dok);
@@ -129,10 +173,16 @@ private:
     QString pullRefusal(data::Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
                         const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz);
     struct StockTrack;
-    void writeRequisitionLines(data::Connection& c, const QString& dokbroj1, const QString& mag,
-                               const std::vector<const NeedRow*>& rows, const PullOptions& opt, StockTrack& stock,
-                               bool priceGroup, Generated& out);
+    // The requisition lines of `rows` issued from warehouse `mag`: the need,
+    // with "Земи колку има" capped at the stock the run has left.
+    std::vector<IssuedLine> requisitionLines(data::Connection& c, const QString& mag,
+                                             const std::vector<const NeedRow*>& rows, const PullOptions& opt,
+                                             StockTrack& stock, Generated& out);
+    // `lines` entered into the current requisition through the line rules.
+    void enterLines(const std::vector<IssuedLine>& lines);
 
+    goods::Dm1Goods& m_goods;
+    sales::Dm1Sales& m_sales;
     data::Connection& m_conn;
     data::Session m_session;
 };

@@ -6,7 +6,6 @@
 #include "goods/documents.h"
 #include "goods/prices/documentpass.h"
 
-#include <QDateTime>
 
 namespace kovra::production {
 
@@ -56,20 +55,6 @@ ListSums listSums(const std::vector<OrderDocument>& docs)
         s.dolguva_m1 += d.dolguva_m1;
     }
     return s;
-}
-
-QString newIssueHeader(data::Connection& c, const data::Session& s, const QString& mag, const QString& dok,
-                       const QDate& data, const QString& orderno)
-{
-    const goods::NewHeader h = goods::newHeader(s, goods::warehouseInfo(c, s, mag), dok, goods::allowedKind(c, s, mag, dok),
-                                                QDateTime::currentDateTime(), data);
-    const qint64 next =
-        c.scalar(Sql("select coalesce(max(broj),0)+1 from dok1 where (kcg=?) and (mag=?) and (dok=?)", {h.kcg, mag, dok}))
-            .toLongLong();
-    goods::Documents docs(c, goods::documentRule(s, goods::GuardedTab::Outgoing, QString(), false));
-    const goods::CreatedHeader created = docs.create(h, next, true);
-    docs.updateHeader(created.dokbroj1, {{"orderno", orderno}});
-    return created.dokbroj1;
 }
 
 void writeDocumentTotals(data::Connection& c, const data::Session& s, const QString& dokbroj1, goods::GuardedTab tab)

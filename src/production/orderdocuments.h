@@ -61,12 +61,6 @@ struct ListSums {
 };
 ListSums listSums(const std::vector<OrderDocument>& docs);
 
-// A new issue header of kind `dok` in warehouse `mag`, dated `data`, for
-// order `orderno`: numbered after the series' last number by
-// goods::Documents under the series' lock, in the caller's unit. Its key.
-QString newIssueHeader(data::Connection& c, const data::Session& s, const QString& mag, const QString& dok,
-                       const QDate& data, const QString& orderno);
-
 // The header totals of document `dokbroj1` from its stored lines (issue or
 // receipt totals by `tab`), in the caller's unit.
 void writeDocumentTotals(data::Connection& c, const data::Session& s, const QString& dokbroj1, goods::GuardedTab tab);

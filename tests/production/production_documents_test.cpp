@@ -6,6 +6,7 @@
 
 #include "production_fixture.h"
 
+#include "data/fields.h"
 #include "data/transaction.h"
 #include "goods/document.h"
 #include "goods/prices/documentpass.h"
@@ -42,11 +43,11 @@ struct IssuedLine {
     const char* value;      // pobaruva_m1
 };
 
-class ProductionDocumentsTest : public ProductionTestBase {
+class ProductionDocumentsTest : public ProductionDatasetsTest {
 protected:
     void SetUp() override
     {
-        ProductionTestBase::SetUp();
+        ProductionDatasetsTest::SetUp();
         Scenario(db()).goodsKinds();
         warehouse("M1", {"trbp", "prd"});
         warehouse("M2", {"prp", "prd"});
@@ -57,6 +58,9 @@ protected:
         db().exec(QStringLiteral("update parts set usluga=1 where itemno='S'"));
         for (const char* code : {"K1", "K2", "K3", "K4"})
             item(QString::fromLatin1(code), QStringLiteral("Материјал ") + QLatin1String(code));
+        // The outgoing lists read the warehouses and kinds above when a run opens them.
+        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
     }
 
     static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
@@ -182,7 +186,7 @@ protected:
     }
     Generated pull(const QString& dokbroj1, PullOptions o = options())
     {
-        return Generators(db(), m_session).pullOrder(dokbroj1, o);
+        return Generators(goods, sales).pullOrder(dokbroj1, o);
     }
 };
 
@@ -264,14 +268,16 @@ TEST_F(ProductionDocumentsTest, NeededQuantitiesWholeUnitsAndPriceGroup)
               (QStringList{"K1 4.13 A ", "K2 5.00 A ", "K3 3.00 A ", "K4 2.00 A "}));
     EXPECT_EQ(Currency::fromString(text("select kol0 from dok2 where itemno='K1' and dok='trbp'")), cur("4.125"));
 
-    // Price group 2 of the raw-material warehouse: the item's cena2 on every
-    // price; 4 pieces of K4 at 12.50.
+    // Price group 2 of the raw-material warehouse: the line rules take the
+    // item's cena2 as the warehouse price; 4 pieces of K4 at 12.50.
     db().exec(QStringLiteral("update mag set cgrupa=2 where mag='M1'"));
     db().exec(QStringLiteral("update parts set cena2=12.5 where itemno='K4'"));
     db().exec(QStringLiteral("update sostav2 set kol2=1.6, cel=0 where itemno2='K4'"));
+    // The outgoing lists read the warehouse's new price group, as the window reads them again.
+    for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+        q->close();
     ASSERT_TRUE(pull(r).done());
-    EXPECT_EQ(lines(requisitionOf("M1"), "kol0, cena_m1, pobaruva_m1, cena01, cena02").last(),
-              QStringLiteral("4.00 12.50 50.00 12.50 12.50"));
+    EXPECT_EQ(lines(requisitionOf("M1"), "kol0, cena_m1, pobaruva_m1").last(), QStringLiteral("4.00 12.50 50.00"));
     // The requisition's total follows its lines.
     EXPECT_EQ(Currency::fromString(text("select pobaruva_m1 from dok1 where dok='trbp'")), cur("50"));
 }
@@ -364,18 +370,84 @@ TEST_F(ProductionDocumentsTest, RefusalsChangeNothing)
     EXPECT_EQ(lines(requisitionOf("M1")).join(u'|'), before);
 }
 
+// A failure after the delete, at a new requisition's header or at one of
+// its lines, leaves the earlier requisitions as they were and the
+// automatic-document flags down.
 TEST_F(ProductionDocumentsTest, AFailureAfterTheDeleteLeavesTheEarlierRequisitions)
 {
     bom("A", "", "1", {{"K1", "2"}});
     const QString r = receipt("M2", "RN1", QDate(2025, 3, 5), {{"A", "3"}});
     ASSERT_TRUE(pull(r).done());
     const QString key = requisitionOf("M1");
-    db().exec(QStringLiteral("create trigger prod_test_fail before insert on dok2 for each row"
-                             " begin if new.dok='trbp' then signal sqlstate '45000' set message_text='injected'; end if; end"));
-    EXPECT_ANY_THROW(pull(r));
-    db().exec(QStringLiteral("drop trigger prod_test_fail"));
-    EXPECT_EQ(requisitionOf("M1"), key);
-    EXPECT_EQ(lines(key, "itemno, kol0"), (QStringList{"K1 6.00"}));
+    for (const char* table : {"dok1", "dok2"}) {
+        db().exec(QStringLiteral("create trigger prod_test_fail before insert on %1 for each row"
+                                 " begin if new.dok='trbp' then signal sqlstate '45000' set message_text='injected'; end if; end")
+                      .arg(QLatin1String(table)));
+        EXPECT_ANY_THROW(pull(r)) << table;
+        db().exec(QStringLiteral("drop trigger prod_test_fail"));
+        EXPECT_EQ(requisitionOf("M1"), key) << table;
+        EXPECT_EQ(lines(key, "itemno, kol0"), (QStringList{"K1 6.00"})) << table;
+        EXPECT_FALSE(goods.dok_avtomatski);
+        EXPECT_FALSE(goods.bez_proverka_zaliha);
+    }
+    // The next run goes through as if nothing had failed.
+    ASSERT_TRUE(pull(r).done());
+    EXPECT_EQ(lines(requisitionOf("M1"), "itemno, kol0"), (QStringList{"K1 6.00"}));
+}
+
+// The requisitions are entered as an operator enters issue lines: in a
+// warehouse that keeps lots a line is split over the lots in stock, each
+// at its lot's price with the amount the line rules give; the rows the
+// documents' writer wrote straight were never split.
+TEST_F(ProductionDocumentsTest, GeneratedRequisitionLinesFollowTheIssueLineRules)
+{
+    db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
+    const QString lots = goods::dokbroj1(m_session.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data)"
+                        " values (1,1,2025,?,'M1','1#1#M1','prd',1,?,'2025-03-01')",
+                        {m_session.kcg(), lots}));
+    db().exec(data::Sql("insert into dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, citemno, lot, kol0, kol_vl,"
+                        " cena_m1) values (1,1,2025,'M1','prd',?,'K1','1#1#K1','L1',4,4,400),"
+                        " (1,1,2025,'M1','prd',?,'K1','1#1#K1','L2',5,5,420)",
+                        {lots, lots}));
+    bom("A", "", "1", {{"K1", "3"}, {"K2", "1"}});
+    const QString r = receipt("M2", "RN1", QDate(2025, 3, 5), {{"A", "2"}});
+    const Generated g = pull(r);
+    ASSERT_TRUE(g.done()) << g.refusal.toStdString();
+    const QString req = requisitionOf("M1");
+    EXPECT_EQ(lines(req, "itemno, lot, itemno2, kol0, cena_m1, pobaruva_m1"),
+              (QStringList{"K1 L1 A 4.00 400.00 1600.00", "K1 L2 A 2.00 420.00 840.00", "K2  A 2.00 0.00 0.00"}));
+    // The header's totals are the tab's, from those lines.
+    EXPECT_EQ(Currency::fromString(text("select pobaruva_m1 from dok1 where dokbroj1=?", {req})), cur("2440"));
+    EXPECT_EQ(text("select orderno from dok1 where dokbroj1=?", {req}), QStringLiteral("RN1"));
+}
+
+// The stock check is off only while a generation runs: a warehouse that
+// refuses short issues takes the whole need of a material it holds none
+// of, and once the run is over the flags are down and the same warehouse
+// checks an operator's entry on that requisition again.
+TEST_F(ProductionDocumentsTest, StockCheckSkippedOnlyWhileGenerating)
+{
+    db().exec(QStringLiteral("update mag set kontrola2=1 where mag='M1'"));
+    bom("A", "", "1", {{"K1", "2"}});
+    const QString r = receipt("M2", "RN1", QDate(2025, 3, 5), {{"A", "3"}});
+    ASSERT_TRUE(pull(r).done());
+    const QString req = requisitionOf("M1");
+    EXPECT_EQ(lines(req, "itemno, kol0"), (QStringList{"K1 6.00"}));
+    EXPECT_FALSE(goods.dok_avtomatski);
+    EXPECT_FALSE(goods.bez_proverka_zaliha);
+
+    ASSERT_EQ(data::text(goods.Qizlez1, "dokbroj1"), req);
+    goods.izlezSwitches.mozePromeni = true;
+    sales::Dm1Sales::CarriedLine typed;
+    typed.itemno = QStringLiteral("K1");
+    typed.kol0 = cur("1");
+    try {
+        sales.carryLines({typed}, sales::Dm1Sales::Carry::Transfer);
+    } catch (const std::exception&) {
+        // the write refused: the requisition stays as stored
+    }
+    EXPECT_FALSE(lines(req, "itemno, kol0").contains(QStringLiteral("K1 1.00")));
 }
 
 TEST_F(ProductionDocumentsTest, OneProductPulledAgainIntoItsRequisition)
@@ -387,7 +459,7 @@ TEST_F(ProductionDocumentsTest, OneProductPulledAgainIntoItsRequisition)
     db().exec(QStringLiteral("update dok2 set kol0=5 where dok='prp' and itemno='B'"));
     const QString m1 = requisitionOf("M1");
     db().exec(data::Sql("update dok2 set opis='рачно' where dokbroj1=? and itemno='K1'", {m1}));
-    const Generated g = Generators(db(), m_session).pullProduct(r, QStringLiteral("B"), QString(), options());
+    const Generated g = Generators(goods, sales).pullProduct(r, QStringLiteral("B"), QString(), options());
     ASSERT_TRUE(g.done()) << g.refusal.toStdString();
     // A's line stays as it was; B's come back for 5.
     EXPECT_EQ(lines(m1, "itemno, kol0, opis"), (QStringList{"K1 6.00 рачно", "K2 5.00 "}));
@@ -396,7 +468,7 @@ TEST_F(ProductionDocumentsTest, OneProductPulledAgainIntoItsRequisition)
     // Without B's requisition in M3 nothing is removed.
     db().exec(data::Sql("delete from dok2 where dokbroj1=?", {requisitionOf("M3")}));
     db().exec(data::Sql("delete from dok1 where dokbroj1=?", {requisitionOf("M3")}));
-    EXPECT_EQ(Generators(db(), m_session).pullProduct(r, QStringLiteral("B"), QString(), options()).refusal,
+    EXPECT_EQ(Generators(goods, sales).pullProduct(r, QStringLiteral("B"), QString(), options()).refusal,
               production::kNoRequisitionFound);
     EXPECT_EQ(lines(m1, "itemno, kol0").size(), 2);
 }
@@ -407,17 +479,17 @@ TEST_F(ProductionDocumentsTest, HandOverFromTheIssueSide)
     bom("X", "", "2", {{"P", "3", "0", 0, "M2"}, {"Q", "1", "0", 0, "M2"}});
     const QString issue = requisition("M1", 1, "RN1", {{"X", "", "", "300"}});
     db().exec(QStringLiteral("update dok2 set kol0=4, citemno='1#1#X' where dok='trbp'"));
-    const Generated g = Generators(db(), m_session).handOver(issue, options());
+    const Generated g = Generators(goods, sales).handOver(issue, options());
     ASSERT_TRUE(g.done()) << g.refusal.toStdString();
     EXPECT_EQ(g.documents, 1);
     const QString made = text("select dokbroj1 from dok1 where dok='prp' and orderno='RN1'");
     // The first output without a price takes the input's value.
     EXPECT_EQ(lines(made, "itemno, kol0, itemno2, iznos01"), (QStringList{"P 6.00 X 300.00", "Q 2.00 X 0.00"}));
     // Again: the receipt is formed anew, one only.
-    ASSERT_TRUE(Generators(db(), m_session).handOver(issue, options()).done());
+    ASSERT_TRUE(Generators(goods, sales).handOver(issue, options()).done());
     EXPECT_EQ(text("select count(*) from dok1 where dok='prp' and orderno='RN1'"), QStringLiteral("1"));
     db().exec(QStringLiteral("update dok1 set orderno='' where dok='trbp'"));
-    EXPECT_EQ(Generators(db(), m_session).handOver(issue, options()).refusal, production::kIssueWithoutOrder);
+    EXPECT_EQ(Generators(goods, sales).handOver(issue, options()).refusal, production::kIssueWithoutOrder);
 }
 
 // ------------------------------------------------------------------ batches
@@ -450,7 +522,7 @@ TEST_F(ProductionDocumentsTest, MonthlyOrderNumbersAndDates)
 
 TEST_F(ProductionDocumentsTest, BatchStepsIssueTheRawStockAndBalanceTheNegativeStock)
 {
-    Batches b(db(), m_session);
+    Batches b(goods, sales);
     // The order carries the goods warehouse's sign whatever warehouse the step issues from.
     const auto month = production::monthlyOrder(QStringLiteral("3"), Godina, b.orderSign(QStringLiteral("M2")));
     ASSERT_TRUE(month);
@@ -491,7 +563,7 @@ TEST_F(ProductionDocumentsTest, BatchStepsIssueTheRawStockAndBalanceTheNegativeS
 
 TEST_F(ProductionDocumentsTest, BatchStepFourDatesTheRequisitionsAtTheMonthsEnd)
 {
-    Batches b(db(), m_session);
+    Batches b(goods, sales);
     const auto month = production::monthlyOrder(QStringLiteral("2"), Godina, QStringLiteral("G"));
     bom("A", "", "1", {{"K1", "2"}});
     const QString r = receipt("M2", "2/25G", month->first, {{"A", "3"}});

@@ -5,11 +5,19 @@
 // stock at the items' plan prices (fl6), so a bill's unit price reads them.
 
 #include "data/sql.h"
+#include "goods/dm1_goods.h"
+#include "ledger/dm1_ledger.h"
+#include "sales/dm1_sales.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kovra::test {
 
@@ -56,6 +64,45 @@ protected:
     }
 
     data::Session m_session;
+};
+
+// The material-records window's datasets (DM1's goods and sales parts) on
+// the same database, without the window: op1 with the materials and
+// production rights logged in on workstation ws1, the session announced.
+// The services that write through the tabs' datasets take these.
+class ProductionDatasetsTest : public ProductionTestBase {
+protected:
+    void SetUp() override
+    {
+        ProductionTestBase::SetUp();
+        m_ui = std::make_unique<UiScope>();
+        m_ui->dialogs().recordMessages();
+        Scenario(db(), m_session)
+            .user(QStringLiteral("op1"), QStringLiteral("Оператор"), {QStringLiteral("f02"), QStringLiteral("f06")})
+            .workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
+                                                 {QStringLiteral("grupaf"), 1},
+                                                 {QStringLiteral("kcg"), QStringLiteral("1#1#2025")},
+                                                 {QStringLiteral("user_id"), QStringLiteral("op1")}});
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        (void)shell.activation.reopenDatasets(shell.session());
+        shell.activation.runActivationSteps(false);
+        clients.Qaktivni.close();
+        clients.Qaktivni.open();
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
+        m_ui.reset();
+    }
+    ScriptedDialogs& dialogs() { return m_ui->dialogs(); }
+
+    std::unique_ptr<UiScope> m_ui;
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{db(), shell, clients, ledger};
+    sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
 };
 
 } // namespace kovra::test

@@ -15,6 +15,8 @@
 #include "write_entries.h"
 
 #include "data/sql.h"
+#include "goods/dm1_goods.h"
+#include "ledger/dm1_ledger.h"
 #include "production/batches.h"
 #include "production/boms.h"
 #include "production/checkin.h"
@@ -29,6 +31,8 @@
 #include "production/ordermaterials.h"
 #include "production/supplyorders.h"
 #include "production/workorders.h"
+#include "sales/dm1_sales.h"
+#include "shell/clients.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 
@@ -212,6 +216,43 @@ std::function<void()> onDocuments(WriteCase& c, std::function<void(const data::S
 {
     documents(c);
     return [&c, work] { work(c.session); };
+}
+
+// The material-records window's goods and sales parts on workstation ws7,
+// following the session the write runs in: the generators write their
+// requisitions through the outgoing tab's datasets. The operator has the
+// materials right in `users`, where the goods part's own guards read it.
+struct DocumentsWindow {
+    explicit DocumentsWindow(const data::Session& s)
+    {
+        Scenario(db(), s).user(s.userId, QStringLiteral("Ана"), {QStringLiteral("f02")});
+        exec("UPDATE comp SET user_id=? WHERE comp_id='ws7'", {s.userId});
+        shell.openQcomp(QStringLiteral("ws7"), QStringLiteral("7"));
+    }
+    void use(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        shell.activation.runActivationSteps(false);
+    }
+
+    QuietDialogs quiet;
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{db(), shell, clients, ledger};
+    sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
+};
+
+// A production-documents write on the window, the documents above arranged.
+std::function<void()> onWindow(WriteCase& c, std::function<void(DocumentsWindow&)> work)
+{
+    documents(c);
+    auto w = std::make_shared<DocumentsWindow>(c.session);
+    c.kept.push_back(w);
+    return [&c, w, work] {
+        w->use(c.session);
+        work(*w);
+    };
 }
 
 const QStringList DocumentTables{"dok1", "dok2"};
@@ -497,41 +538,44 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
          }},
         {"Generators::pullOrder", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Generators(db(), s).pullOrder(Receipt, mayChange());
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Generators(w.goods, w.sales).pullOrder(Receipt, mayChange());
              });
          }},
         {"Generators::pullProduct", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Generators(db(), s).pullProduct(Receipt, QStringLiteral("GP"), QString(), mayChange());
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Generators(w.goods, w.sales).pullProduct(Receipt, QStringLiteral("GP"), QString(),
+                                                                      mayChange());
              });
          }},
         {"Generators::handOver", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Generators(db(), s).handOver(Requisition, mayChange());
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Generators(w.goods, w.sales).handOver(Requisition, mayChange());
              });
          }},
         {"Batches::issueRawStock", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Batches(db(), s).issueRawStock(
-                     QStringLiteral("M1"), *production::monthlyOrder(QStringLiteral("3"), 2024, QString()));
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Batches(w.goods, w.sales)
+                     .issueRawStock(QStringLiteral("M1"), *production::monthlyOrder(QStringLiteral("3"), 2024, QString()));
              });
          }},
         {"Batches::balanceNegativeStock", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Batches(db(), s).balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("3/24"),
-                                                                   QDate(2024, 3, 1), QDate(2024, 3, 31), false, false);
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Batches(w.goods, w.sales)
+                     .balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("3/24"), QDate(2024, 3, 1),
+                                           QDate(2024, 3, 31), false, false);
              });
          }},
         {"Batches::pullWithDates", "f02", true, false, DocumentTables,
          [](WriteCase& c) {
-             return onDocuments(c, [](const data::Session& s) {
-                 production::Batches(db(), s).pullWithDates(Receipt, QStringLiteral("1-24RN"), QDate(2024, 3, 31),
-                                                            QDate(2024, 3, 1), true, true, mayChange());
+             return onWindow(c, [](DocumentsWindow& w) {
+                 production::Batches(w.goods, w.sales)
+                     .pullWithDates(Receipt, QStringLiteral("1-24RN"), QDate(2024, 3, 31), QDate(2024, 3, 1), true, true,
+                                    mayChange());
              });
          }},
     });
