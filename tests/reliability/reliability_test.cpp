@@ -566,13 +566,15 @@ TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
         stations.push_back(i < 6 ? Station{QStringLiteral("statements")}
                                  : Station{QStringLiteral("statements"), {QStringLiteral("--view-only")}});
     const Outcome out = run(stations, rounds);
-    for (std::size_t w = 0; w < out.lines.size(); ++w)
-        for (const QString& line : out.lines[w])
+    for (std::size_t w = 0; w < out.lines.size(); ++w) {
+        for (const QString& line : out.lines[w]) {
             if (w >= 6)
                 EXPECT_EQ(line, QStringLiteral("error ") + kYearLocked) << "view-only workstation " << w;
             else if (!line.startsWith(QLatin1String("ok ")))
                 EXPECT_TRUE(line.startsWith(QStringLiteral("error Документот е веќе раскнижен во налог")))
                     << line.toStdString();
+        }
+    }
     EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), rounds);
     EXPECT_EQ(out.values.size(), rounds);
     EXPECT_EQ(stored("select count(*) from (select dokbroj1 from gkniga where knig=? group by dokbroj1"

@@ -3,9 +3,9 @@
 #include "books/dm6_books.h"
 #include "books/docstore.h"
 #include "core/text.h"
-#include "data/schema.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
+#include "data/schema.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "ledger/journal/dm1_journal.h"
@@ -715,7 +715,6 @@ Operation openPayroll(data::Connection& conn, const data::Session& session)
                              session.kn_cli() + u'#' + QString::number(code), QStringLiteral("Име"),
                              QStringLiteral("Презиме %1").arg(code)}));
     auto d = openPayrollDesk(conn, session);
-    d->payroll.Qpl_rab.refresh();
     return [d, first](data::Connection&, const data::Session&) {
         static int n = 0;
         data::Query& rows = d->payroll.Qplata2;
