@@ -104,10 +104,11 @@ protected:
     // Eight workstations of `scenario`, the first of which sets the
     // scenario's lock (the client-year's unless it has its own) after its
     // `lockAfter`-th write, each making `count` writes. Every write after the
-    // lock is refused with `refusal`, on the locking workstation and on the
-    // others (each of them writes, then is refused, and never writes
-    // again), and at least one other workstation met the lock. The values
-    // of the writes that held.
+    // lock is refused, on the locking workstation and on the others: each
+    // of them writes, is refused with `refusal`, and never writes again
+    // (what it is told then may be the window's own notice, such as its
+    // last document left empty by the refusal); at least one other
+    // workstation met the lock. The values of the writes that held.
     static QStringList runLocking(const char* scenario, int lockAfter, int count, const QString& refusal = kYearLocked)
     {
         std::vector<Station> stations(kWorkers, Station{QLatin1String(scenario)});
@@ -116,24 +117,27 @@ protected:
         QStringList written;
         int refusedElsewhere = 0;
         for (std::size_t w = 0; w < out.lines.size(); ++w) {
-            bool refused = false;
+            bool locked = false;   // a write now is one that slipped through
+            bool told = false;     // the refusal's message was given
             for (const QString& line : out.lines[w]) {
                 if (line == QLatin1String("ok locked")) {
                     EXPECT_EQ(w, 0u) << "locked by a workstation that does not lock";
-                    refused = true;   // written after this: a write that slipped through
+                    locked = true;
                 } else if (line.startsWith(QLatin1String("ok "))) {
-                    EXPECT_FALSE(refused) << "workstation " << w << " wrote after the lock: " << line.toStdString();
+                    EXPECT_FALSE(locked) << "workstation " << w << " wrote after the lock: " << line.toStdString();
                     written << line.mid(3);
                 } else {
-                    EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "workstation " << w;
-                    refused = true;
+                    EXPECT_TRUE(line.startsWith(QLatin1String("error "))) << line.toStdString();
+                    if (!told)
+                        EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "workstation " << w;
+                    told = locked = true;
                     refusedElsewhere += w == 0 ? 0 : 1;
                 }
             }
         }
         EXPECT_EQ(out.lines.front().count(QStringLiteral("ok locked")), 1);
-        EXPECT_EQ(out.lines.front().size(), count + 1);
-        EXPECT_EQ(int(written.size()) + int(out.errors.filter(refusal).size()), kWorkers * count);
+        for (std::size_t w = 0; w < out.lines.size(); ++w)
+            EXPECT_EQ(out.lines[w].size(), w == 0 ? count + 1 : count) << "workstation " << w;
         EXPECT_GT(refusedElsewhere, 0) << "every other workstation was done before the lock";
         return written;
     }
