@@ -589,6 +589,11 @@ TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
               QStringLiteral("%1 %2.0000 %2.0000").arg(rounds).arg(rounds * 100));
     EXPECT_EQ(stored("select sum(pobaruva) from gkniga where knig=? and konto='1200' and firma=5"),
               QStringLiteral("%1.0000").arg(rounds * 100));
+    // Each voucher's header holds the sums of its lines.
+    EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and (h.dolguva, h.pobaruva) <>"
+                     " (select coalesce(sum(l.dolguva), 0), coalesce(sum(l.pobaruva), 0) from gkniga l"
+                     " where l.kcgpn=h.kcgpn)"),
+              QStringLiteral("0"));
 }
 
 } // namespace
