@@ -128,8 +128,9 @@ protected:
                     written << line.mid(3);
                 } else {
                     EXPECT_TRUE(line.startsWith(QLatin1String("error "))) << line.toStdString();
-                    if (!told)
+                    if (!told) {
                         EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "workstation " << w;
+                    }
                     told = locked = true;
                     refusedElsewhere += w == 0 ? 0 : 1;
                 }
@@ -395,21 +396,32 @@ TEST_F(ReliabilityTest, AYearLockedByOneWorkstationStopsTheGoodsWritesOfTheOther
 }
 
 // Operators logged in view-only beside operators who may write: the
-// view-only ones are refused, take no number and write nothing.
+// view-only ones are refused, take no number and write nothing. Four
+// writing workstations make four writes each.
 TEST_F(ReliabilityTest, ViewOnlyWorkstationsAreRefusedTheGoodsWrites)
 {
-    for (const char* scenario : {"receipts", "issues", "receipt-lines"}) {
-        SCOPED_TRACE(scenario);
+    const int writes = kWorkers / 2 * 4;
+    const struct {
+        const char* scenario;
+        bool numbered;   // each write a new document: its numbers 1..writes
+        int documents;   // documents with lines
+        int lines;
+    } cases[] = {
+        {"receipts", true, writes, writes * 2},
+        {"issues", true, writes, writes * 2},
+        {"receipt-lines", false, 1, writes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
         wipeTables();
-        const QStringList written = runWithViewOnly(scenario, 4);
-        if (QLatin1String(scenario) != QLatin1String("receipt-lines"))
-            expectOneToN(written, kWorkers / 2 * 4);
+        const QStringList written = runWithViewOnly(c.scenario, 4);
+        EXPECT_EQ(written.size(), writes);
+        if (c.numbered)
+            expectOneToN(written, writes);
         EXPECT_EQ(stored("select count(*) from dok1 h where knig=? and exists (select 1 from dok2 l"
                          " where l.dokbroj1=h.dokbroj1)"),
-                  QLatin1String(scenario) == QLatin1String("receipt-lines") ? QStringLiteral("1")
-                                                                            : QString::number(kWorkers / 2 * 4));
-        EXPECT_EQ(stored("select count(*) from dok2 where knig=? and itemno<>''"),
-                  QString::number(kWorkers / 2 * 4 * (QLatin1String(scenario) == QLatin1String("receipt-lines") ? 1 : 2)));
+                  QString::number(c.documents));
+        EXPECT_EQ(stored("select count(*) from dok2 where knig=? and itemno<>''"), QString::number(c.lines));
         for (const char* itemno : reliability::kGoodsItems)
             EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
     }
@@ -572,11 +584,12 @@ TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
     const Outcome out = run(stations, rounds);
     for (std::size_t w = 0; w < out.lines.size(); ++w) {
         for (const QString& line : out.lines[w]) {
-            if (w >= 6)
+            if (w >= 6) {
                 EXPECT_EQ(line, QStringLiteral("error ") + kYearLocked) << "view-only workstation " << w;
-            else if (!line.startsWith(QLatin1String("ok ")))
+            } else if (!line.startsWith(QLatin1String("ok "))) {
                 EXPECT_TRUE(line.startsWith(QStringLiteral("error Документот е веќе раскнижен во налог")))
                     << line.toStdString();
+            }
         }
     }
     EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), rounds);
