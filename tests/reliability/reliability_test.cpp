@@ -436,14 +436,15 @@ TEST_F(ReliabilityTest, TheCashBookRespectsAYearLockAndViewOnlyOperators)
         SCOPED_TRACE("the year locked");
         const QStringList written = runLocking("cash-receipts", 2, 6);
         expectOneToN(written, written.size());
-        EXPECT_EQ(stored("select vlez from bl_mesec where knig=? and mes=3"), QStringLiteral("%1.0000").arg(written.size() * 100));
+        EXPECT_EQ(stored("select concat(vlez) from bl_mesec where knig=? and mes=3"),
+                  QStringLiteral("%1.0000").arg(written.size() * 100));
     }
     wipeTables();
     {
         SCOPED_TRACE("view-only operators");
         const QStringList written = runWithViewOnly("cash-receipts", 4);
         expectOneToN(written, kWorkers / 2 * 4);
-        EXPECT_EQ(stored("select vlez from bl_mesec where knig=? and mes=3"), QStringLiteral("1600.0000"));
+        EXPECT_EQ(stored("select concat(vlez) from bl_mesec where knig=? and mes=3"), QStringLiteral("1600.0000"));
     }
 }
 
@@ -600,7 +601,7 @@ TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
     EXPECT_EQ(stored("select concat(count(distinct dokbroj1), ' ', sum(dolguva), ' ', sum(pobaruva)) from gkniga"
                      " where knig=?"),
               QStringLiteral("%1 %2.0000 %2.0000").arg(rounds).arg(rounds * 100));
-    EXPECT_EQ(stored("select sum(pobaruva) from gkniga where knig=? and konto='1200' and firma=5"),
+    EXPECT_EQ(stored("select concat(sum(pobaruva)) from gkniga where knig=? and konto='1200' and firma=5"),
               QStringLiteral("%1.0000").arg(rounds * 100));
     // Each voucher's header holds the sums of its lines.
     EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and (h.dolguva, h.pobaruva) <>"
