@@ -565,7 +565,7 @@ TEST_F(ReliabilityTest, EightWorkstationsTypePayRowsIntoOneMonth)
     wipeTables();
     {
         SCOPED_TRACE("view-only operators");
-        const QStringList written = runWithViewOnly("payroll", 3, QStringLiteral("the month took no new row"));
+        const QStringList written = runWithViewOnly("payroll", 3);
         EXPECT_EQ(written.size(), kWorkers / 2 * 3);
         EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(kWorkers / 2 * 3));
     }

@@ -690,6 +690,7 @@ std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data:
     d->shell.samodagleda = viewOnly;
     (void)d->shell.activation.reopenDatasets(d->shell.session());
     payroll::Dm2Payroll& p = d->payroll;
+    p.materialStatus = statusIsError;
     p.Qpl_rab.open();
     p.Qpl_god.open();
     p.Qpl_god.locate(QStringLiteral("godina"), kYear);
@@ -720,7 +721,7 @@ Operation openPayroll(data::Connection& conn, const data::Session& session)
         data::Query& rows = d->payroll.Qplata2;
         rows.append();
         if (rows.state() != data::DatasetState::Insert)
-            throw std::runtime_error("the month took no new row");
+            throw std::runtime_error("the month took no new row");   // refused without a word
         const int code = first + ++n;
         try {
             rows.fieldByName(QStringLiteral("sifra"))->setValue(code);
