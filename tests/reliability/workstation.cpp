@@ -630,15 +630,18 @@ Operation openTill(data::Connection& conn, const data::Session& session)
     (void)d->shell.activation.reopenDatasets(d->shell.session());
     d->shell.activation.runActivationSteps(false);
     d->goods.guardStatus = statusIsError;
-    d->retail.status = statusIsError;
-    return [d](data::Connection& c, const data::Session&) {
+    // The status line shows the day's progress marks too: the refusal is
+    // the last thing it shows.
+    auto shown = std::make_shared<QString>();
+    d->retail.status = [shown](const QString& text) { *shown = text; };
+    return [d, shown](data::Connection& c, const data::Session&) {
         static int n = 0;
         retail::Dm1Retail& r = d->retail;
         const QDate date(kYear, 3, ++n);
         const retail::Dm1Retail::DayOpening day =
             r.activateDay({date.toString(QStringLiteral("dd-MM-yy")), QStringLiteral("1"), false});
         if (day.outcome != retail::Dm1Retail::DayOutcome::Opened)
-            throw std::runtime_error(day.message.isEmpty() ? "the day was not opened" : day.message.toStdString());
+            throw std::runtime_error((day.message.isEmpty() ? *shown : day.message).toStdString());
         for (int bill = 0; bill < 2; ++bill) {
             if (r.nextBill() <= 0)
                 throw std::runtime_error("no bill was given");
