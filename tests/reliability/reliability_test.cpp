@@ -186,16 +186,16 @@ protected:
     }
 
     // The stock cache of `itemno` in the goods warehouse, and what the
-    // lines of its documents move ("" when nothing).
+    // lines of its documents move (0 when nothing).
     static QString stockOf(const char* itemno, const char* mag = reliability::kGoodsWarehouse)
     {
-        return db().scalar(data::Sql("select kolicina from zaliha where (knig=?) and (mag=?) and (itemno=?)",
+        return db().scalar(data::Sql("select coalesce(sum(kolicina), 0) from zaliha where (knig=?) and (mag=?) and (itemno=?)",
                                      {reliability::kKnig, QLatin1String(mag), QLatin1String(itemno)}))
             .toString();
     }
     static QString linesOf(const char* itemno, const char* mag = reliability::kGoodsWarehouse)
     {
-        return db().scalar(data::Sql("select sum(l.kol_vl-l.kol_iz) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+        return db().scalar(data::Sql("select coalesce(sum(l.kol_vl-l.kol_iz), 0) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
                                      " where (h.knig=?) and (h.mag=?) and (l.itemno=?)",
                                      {reliability::kKnig, QLatin1String(mag), QLatin1String(itemno)}))
             .toString();
