@@ -25,7 +25,18 @@ struct Outcome {
     QStringList values;                  // "ok" lines of every worker
     QStringList errors;                  // "error" lines, abnormal ends and exit codes
     QMap<QString, QStringList> of;       // the "ok" lines by scenario
+    std::vector<QStringList> lines;      // each worker's "ok" and "error" lines in order
 };
+
+// A workstation: its scenario and its worker's options.
+struct Station {
+    QString scenario;
+    QStringList options = {};
+};
+
+// The first refusal's message of the write guard for a locked year, and
+// for a view-only operator: every refused write says it.
+const QString kYearLocked = QStringLiteral("Годината е заклучена !");
 
 class ReliabilityTest : public ::testing::Test {
 protected:
@@ -39,17 +50,24 @@ protected:
     // first scenario serve them all.
     static Outcome run(const QStringList& scenarios, int count)
     {
-        for (const QString& name : scenarios)
-            if (!reliability::findScenario(name))
-                return {{}, {QStringLiteral("no scenario ") + name}, {}};
-        reliability::prepareWorkplace(db(), *reliability::findScenario(scenarios.first()));
+        std::vector<Station> stations;
+        for (int i = 0; i < kWorkers; ++i)
+            stations.push_back({scenarios[i % scenarios.size()]});
+        return run(stations, count);
+    }
+    static Outcome run(const std::vector<Station>& stations, int count)
+    {
+        for (const Station& s : stations)
+            if (!reliability::findScenario(s.scenario))
+                return {{}, {QStringLiteral("no scenario ") + s.scenario}, {}, {}};
+        reliability::prepareWorkplace(db(), *reliability::findScenario(stations.front().scenario));
         std::vector<std::unique_ptr<QProcess>> workers;
-        for (int i = 0; i < kWorkers; ++i) {
+        for (const Station& s : stations) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::SeparateChannels);
-            p->setProperty("scenario", scenarios[i % scenarios.size()]);
+            p->setProperty("scenario", s.scenario);
             p->start(QStringLiteral(KOVRA_RELIABILITY_WORKER),
-                     {scenarios[i % scenarios.size()], QString::number(count), dbName()});
+                     s.options + QStringList{s.scenario, QString::number(count), dbName()});
             workers.push_back(std::move(p));
         }
         Outcome out;
@@ -69,7 +87,9 @@ protected:
                 out.errors << QStringLiteral("a worker did not finish");
             else if (p->exitCode() != 0)
                 out.errors << QStringLiteral("a worker ended with %1").arg(p->exitCode());
+            out.lines.emplace_back();
             for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+                out.lines.back() << line;
                 if (line.startsWith(QLatin1String("ok "))) {
                     out.values << line.mid(3);
                     out.of[p->property("scenario").toString()] << line.mid(3);
@@ -79,6 +99,73 @@ protected:
             }
         }
         return out;
+    }
+
+    // Eight workstations of `scenario`, the first of which sets the
+    // scenario's lock (the client-year's unless it has its own) after its
+    // `lockAfter`-th write, each making `count` writes. Every write after the
+    // lock is refused, on the locking workstation and on the others: each
+    // of them writes, is refused with `refusal`, and never writes again
+    // (what it is told then may be the window's own notice, such as its
+    // last document left empty by the refusal); at least one other
+    // workstation met the lock. The values of the writes that held.
+    static QStringList runLocking(const char* scenario, int lockAfter, int count, const QString& refusal = kYearLocked)
+    {
+        std::vector<Station> stations(kWorkers, Station{QLatin1String(scenario)});
+        stations.front().options = {QStringLiteral("--lock-after"), QString::number(lockAfter)};
+        const Outcome out = run(stations, count);
+        QStringList written;
+        int refusedElsewhere = 0;
+        for (std::size_t w = 0; w < out.lines.size(); ++w) {
+            bool locked = false;   // a write now is one that slipped through
+            bool told = false;     // the refusal's message was given
+            for (const QString& line : out.lines[w]) {
+                if (line == QLatin1String("ok locked")) {
+                    EXPECT_EQ(w, 0u) << "locked by a workstation that does not lock";
+                    locked = true;
+                } else if (line.startsWith(QLatin1String("ok "))) {
+                    EXPECT_FALSE(locked) << "workstation " << w << " wrote after the lock: " << line.toStdString();
+                    written << line.mid(3);
+                } else {
+                    EXPECT_TRUE(line.startsWith(QLatin1String("error "))) << line.toStdString();
+                    if (!told) {
+                        EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "workstation " << w;
+                    }
+                    told = locked = true;
+                    refusedElsewhere += w == 0 ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_EQ(out.lines.front().count(QStringLiteral("ok locked")), 1);
+        for (std::size_t w = 0; w < out.lines.size(); ++w)
+            EXPECT_EQ(out.lines[w].size(), w == 0 ? count + 1 : count) << "workstation " << w;
+        EXPECT_GT(refusedElsewhere, 0) << "every other workstation was done before the lock";
+        return written;
+    }
+
+    // Four workstations of `scenario` and four more whose operator logged in
+    // view-only, each making `count` writes: every write of a view-only one
+    // is refused with `refusal`. The values of the others' writes.
+    static QStringList runWithViewOnly(const char* scenario, int count, const QString& refusal = kYearLocked)
+    {
+        std::vector<Station> stations;
+        for (int i = 0; i < kWorkers; ++i)
+            stations.push_back(i % 2 == 0 ? Station{QLatin1String(scenario)}
+                                          : Station{QLatin1String(scenario), {QStringLiteral("--view-only")}});
+        const Outcome out = run(stations, count);
+        QStringList written;
+        for (std::size_t w = 0; w < out.lines.size(); ++w) {
+            EXPECT_EQ(out.lines[w].size(), count) << "workstation " << w;
+            for (const QString& line : out.lines[w]) {
+                if (w % 2 == 0) {
+                    EXPECT_TRUE(line.startsWith(QLatin1String("ok "))) << line.toStdString();
+                    written << line.mid(3);
+                } else {
+                    EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "view-only workstation " << w;
+                }
+            }
+        }
+        return written;
     }
 
     // Every value reported once, and they are 1..n.
@@ -96,6 +183,22 @@ protected:
     static QString stored(const char* sql)
     {
         return db().scalar(data::Sql(sql, {reliability::kKnig})).toString();
+    }
+
+    // The stock cache of `itemno` in the goods warehouse, and what the
+    // lines of its documents move (0 when nothing).
+    static QString stockOf(const char* itemno, const char* mag = reliability::kGoodsWarehouse)
+    {
+        return db().scalar(data::Sql("select coalesce(sum(kolicina), 0) from zaliha where (knig=?) and (mag=?) and (itemno=?)",
+                                     {reliability::kKnig, QLatin1String(mag), QLatin1String(itemno)}))
+            .toString();
+    }
+    static QString linesOf(const char* itemno, const char* mag = reliability::kGoodsWarehouse)
+    {
+        return db().scalar(data::Sql("select coalesce(sum(l.kol_vl-l.kol_iz), 0) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                     " where (h.knig=?) and (h.mag=?) and (l.itemno=?)",
+                                     {reliability::kKnig, QLatin1String(mag), QLatin1String(itemno)}))
+            .toString();
     }
 };
 
@@ -251,6 +354,260 @@ TEST_F(ReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEverySa
                   expected)
             << itemno;
     }
+}
+
+// Every workstation types lines into the same receipt: each line written
+// once, the document holds them all and the stock what they move.
+TEST_F(ReliabilityTest, EightWorkstationsTypeLinesIntoOneReceipt)
+{
+    const int rounds = 6;
+    const Outcome out = run("receipt-lines", rounds);
+    EXPECT_EQ(out.errors, QStringList{});
+    EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * rounds);
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct l.iddok2), ' ', sum(l.kol_vl)) from dok2 l"
+                     " join dok1 h on (h.dokbroj1=l.dokbroj1) where h.knig=? and h.dok='prd' and h.broj=1"),
+              QStringLiteral("%1 %1 %2.0000").arg(kWorkers * rounds).arg(kWorkers * rounds * 3));
+    EXPECT_EQ(stored("select count(*) from dok1 where knig=?"), QStringLiteral("1"));
+    EXPECT_EQ(stockOf(reliability::kGoodsItems[0]), QString::number(kWorkers * rounds * 3));
+}
+
+// The client-year locked from one workstation while the others type lines
+// into the receipt, save receipts or invoice issues: what was written before
+// the lock holds, nothing after it, and the stock is what the lines move.
+TEST_F(ReliabilityTest, AYearLockedByOneWorkstationStopsTheGoodsWritesOfTheOthers)
+{
+    {
+        SCOPED_TRACE("lines of one receipt");
+        const QStringList written = runLocking("receipt-lines", 2, 6);
+        EXPECT_EQ(stored("select count(*) from dok2 where knig=?"), QString::number(written.size()));
+        EXPECT_EQ(stockOf(reliability::kGoodsItems[0]), QString::number(written.size() * 3));
+    }
+    for (const char* scenario : {"receipts", "issues"}) {
+        SCOPED_TRACE(scenario);
+        wipeTables();
+        const QStringList written = runLocking(scenario, 2, 5);
+        expectOneToN(written, written.size());
+        // Each document with its two lines, the stock what the lines move.
+        EXPECT_EQ(stored("select count(distinct l.dokbroj1) from dok2 l where l.knig=? and l.itemno<>''"),
+                  QString::number(written.size()));
+        for (const char* itemno : reliability::kGoodsItems)
+            EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
+    }
+}
+
+// Operators logged in view-only beside operators who may write: the
+// view-only ones are refused, take no number and write nothing. Four
+// writing workstations make four writes each.
+TEST_F(ReliabilityTest, ViewOnlyWorkstationsAreRefusedTheGoodsWrites)
+{
+    const int writes = kWorkers / 2 * 4;
+    const struct {
+        const char* scenario;
+        bool numbered;   // each write a new document: its numbers 1..writes
+        int documents;   // documents with lines
+        int lines;
+    } cases[] = {
+        {"receipts", true, writes, writes * 2},
+        {"issues", true, writes, writes * 2},
+        {"receipt-lines", false, 1, writes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        wipeTables();
+        const QStringList written = runWithViewOnly(c.scenario, 4);
+        EXPECT_EQ(written.size(), writes);
+        if (c.numbered)
+            expectOneToN(written, writes);
+        EXPECT_EQ(stored("select count(*) from dok1 h where knig=? and exists (select 1 from dok2 l"
+                         " where l.dokbroj1=h.dokbroj1)"),
+                  QString::number(c.documents));
+        EXPECT_EQ(stored("select count(*) from dok2 where knig=? and itemno<>''"), QString::number(c.lines));
+        for (const char* itemno : reliability::kGoodsItems)
+            EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
+    }
+}
+
+// The cash book's receipts with the year locked from one workstation, and
+// beside view-only operators: numbers without a gap, the month's sheet the
+// sum of what was written.
+TEST_F(ReliabilityTest, TheCashBookRespectsAYearLockAndViewOnlyOperators)
+{
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("cash-receipts", 2, 6);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored("select concat(vlez) from bl_mesec where knig=? and mes=3"),
+                  QStringLiteral("%1.0000").arg(written.size() * 100));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("cash-receipts", 4);
+        expectOneToN(written, kWorkers / 2 * 4);
+        EXPECT_EQ(stored("select concat(vlez) from bl_mesec where knig=? and mes=3"), QStringLiteral("1600.0000"));
+    }
+}
+
+// Rows added to the VAT book from every workstation: each takes the next
+// number of the book's kind, none twice; a locked year stops them all; a
+// view-only operator's book takes no new row.
+TEST_F(ReliabilityTest, EightWorkstationsNumberTheVatBooksRows)
+{
+    {
+        const Outcome out = run("vat-book", 6);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.values, kWorkers * 6);
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct no), ' ', sum(iznos)) from kvif_dok"
+                         " where knig=? and vid_knig='vfd'"),
+                  QStringLiteral("48 48 5664.0000"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("vat-book", 2, 6);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored("select count(*) from kvif_dok where knig=?"), QString::number(written.size()));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("vat-book", 4, QStringLiteral("the book took no new row"));
+        expectOneToN(written, kWorkers / 2 * 4);
+        EXPECT_EQ(stored("select count(*) from kvif_dok where knig=?"), QString::number(kWorkers / 2 * 4));
+    }
+}
+
+// Files uploaded into one record of the document store from every
+// workstation: each own file stored with its own place in the list, a name
+// every workstation uploads stored once; view-only operators store nothing.
+TEST_F(ReliabilityTest, EightWorkstationsUploadIntoOneRecordOfTheDocumentStore)
+{
+    const int rounds = 4;
+    {
+        const Outcome out = run("docstore", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        const int files = kWorkers * rounds + rounds;   // the own ones and each shared name once
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * rounds);
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct red), ' ', min(red), ' ', max(red), ' ',"
+                         " count(distinct imefajl)) from dokumenti where knig=?"),
+                  QStringLiteral("%1 %1 1 %1 %1").arg(files));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("docstore", rounds);
+        EXPECT_EQ(written.size(), kWorkers / 2 * rounds);
+        EXPECT_EQ(stored("select count(*) from dokumenti where knig=?"), QString::number(kWorkers / 2 * rounds + rounds));
+    }
+    db().exec("drop table if exists dokumenti", {});
+}
+
+// Every workstation a till of the same shop, each opening sales days and
+// selling two bills a day: the days take numbers of the shop's series once
+// each, every day holds its bills 1 and 2, and the shop's stock is what the
+// opening receipt and the bills' lines move. A year locked from one till
+// stops the others' sales; view-only operators sell nothing.
+TEST_F(ReliabilityTest, EightTillsSellInOneShop)
+{
+    const char* shop = reliability::kShop;
+    const char* item = reliability::kGoodsItems[0];
+    const char* billsOfEveryDay = "select count(*) from dok1 h where h.knig=? and h.dok='DP' and"
+                                  " (select concat(count(*), '/', min(pblok), '/', max(pblok)) from dok3 b"
+                                  " where b.dokbroj1=h.dokbroj1) <> '2/1/2'";
+    {
+        const int days = 3;
+        const Outcome out = run("retail", days);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * days);
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct broj)) from dok1 where knig=? and dok='DP'"),
+                  QStringLiteral("%1 %1").arg(kWorkers * days));
+        EXPECT_EQ(stored(billsOfEveryDay), QStringLiteral("0"));
+        EXPECT_EQ(stockOf(item, shop), QString::number(1000 - kWorkers * days * 2 * 2));
+        EXPECT_EQ(linesOf(item, shop), stockOf(item, shop));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("retail", 1, 3);
+        EXPECT_EQ(int(std::set<QString>(written.begin(), written.end()).size()), written.size());
+        EXPECT_EQ(linesOf(item, shop), stockOf(item, shop));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("retail", 2);
+        EXPECT_EQ(stored("select count(*) from dok1 where knig=? and dok='DP'"), QString::number(kWorkers / 2 * 2));
+        EXPECT_EQ(stored(billsOfEveryDay), QStringLiteral("0"));
+        EXPECT_EQ(stockOf(item, shop), QString::number(1000 - kWorkers / 2 * 2 * 2 * 2));
+        EXPECT_EQ(written.size(), kWorkers / 2 * 2);
+    }
+}
+
+// Pay rows of March typed on every workstation, each for an employee of its
+// own: every row stored once. The month locked from one workstation ("зк")
+// refuses the rows sent after it; view-only operators add none.
+TEST_F(ReliabilityTest, EightWorkstationsTypePayRowsIntoOneMonth)
+{
+    const char* rows = "select concat(count(*), ' ', count(distinct sifra)) from plata2 where knig=?";
+    {
+        const Outcome out = run("payroll", 5);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * 5);
+        EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(kWorkers * 5));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the month locked");
+        const QStringList written = runLocking("payroll", 2, 6, QStringLiteral("Платата е заклучена"));
+        EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(written.size()));
+        EXPECT_EQ(stored("select zakl from plata1 where knig=?"), QStringLiteral("1"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("payroll", 3);
+        EXPECT_EQ(written.size(), kWorkers / 2 * 3);
+        EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(kWorkers / 2 * 3));
+    }
+}
+
+// The same bank statements posted from six workstations while two more,
+// logged in view-only, try too: each statement lies in one voucher once,
+// the others are told where it went, the view-only ones are refused, and
+// the journal stays balanced.
+TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
+{
+    const int rounds = 10;
+    std::vector<Station> stations;
+    for (int i = 0; i < kWorkers; ++i)
+        stations.push_back(i < 6 ? Station{QStringLiteral("statements")}
+                                 : Station{QStringLiteral("statements"), {QStringLiteral("--view-only")}});
+    const Outcome out = run(stations, rounds);
+    for (std::size_t w = 0; w < out.lines.size(); ++w) {
+        for (const QString& line : out.lines[w]) {
+            if (w >= 6) {
+                EXPECT_EQ(line, QStringLiteral("error ") + kYearLocked) << "view-only workstation " << w;
+            } else if (!line.startsWith(QLatin1String("ok "))) {
+                EXPECT_TRUE(line.startsWith(QStringLiteral("error Документот е веќе раскнижен во налог")))
+                    << line.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), rounds);
+    EXPECT_EQ(out.values.size(), rounds);
+    EXPECT_EQ(stored("select count(*) from (select dokbroj1 from gkniga where knig=? group by dokbroj1"
+                     " having count(distinct nalog) > 1 or count(*) <> 2) twice"),
+              QStringLiteral("0"));
+    EXPECT_EQ(stored("select concat(count(distinct dokbroj1), ' ', sum(dolguva), ' ', sum(pobaruva)) from gkniga"
+                     " where knig=?"),
+              QStringLiteral("%1 %2.0000 %2.0000").arg(rounds).arg(rounds * 100));
+    EXPECT_EQ(stored("select concat(sum(pobaruva)) from gkniga where knig=? and konto='1200' and firma=5"),
+              QStringLiteral("%1.0000").arg(rounds * 100));
+    // Each voucher's header holds the sums of its lines.
+    EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and (h.dolguva, h.pobaruva) <>"
+                     " (select coalesce(sum(l.dolguva), 0), coalesce(sum(l.pobaruva), 0) from gkniga l"
+                     " where l.kcgpn=h.kcgpn)"),
+              QStringLiteral("0"));
 }
 
 } // namespace

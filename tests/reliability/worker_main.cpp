@@ -1,7 +1,8 @@
 // A workstation of its own for the reliability test and the workstations
 // benchmark:
 //
-//     reliability_worker [--timed] [--host HOST] [--port PORT | --socket PATH] SCENARIO COUNT DATABASE
+//     reliability_worker [--timed] [--view-only] [--lock-after N] [--host HOST] [--port PORT | --socket PATH]
+//                        SCENARIO COUNT DATABASE
 //
 // opens its own connection to DATABASE (the test server's socket, or the
 // server given: over TCP with the compressed protocol, as the program
@@ -11,7 +12,11 @@
 // per run: "ok VALUE" or "error MESSAGE". With --timed an "ok" line ends
 // with the operation's time and the moment it ended, both in microseconds,
 // the moment on the system's monotonic clock: "ok VALUE MICROS END".
-// The exit code is 0 when every run succeeded.
+// With --view-only its operator logs in view-only; with --lock-after N it
+// sets the scenario's lock after its N-th run (the client-year's, through
+// the administrator's client window, unless the scenario names its own) and
+// prints "ok locked". The exit code is 0 when every run
+// succeeded.
 
 #include "support/testdb.h"
 #include "ui/dialogs.h"
@@ -62,6 +67,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool timed = false;
+    int lockAfter = -1;
     QString host = QStringLiteral("127.0.0.1");
     QString port;
     QString socket;
@@ -69,6 +75,10 @@ int main(int argc, char** argv)
         const QString option = args.takeFirst();
         if (option == QLatin1String("--timed"))
             timed = true;
+        else if (option == QLatin1String("--view-only"))
+            test::reliability::logInViewOnly();
+        else if (option == QLatin1String("--lock-after") && !args.isEmpty())
+            lockAfter = args.takeFirst().toInt();
         else if (option == QLatin1String("--host") && !args.isEmpty())
             host = args.takeFirst();
         else if (option == QLatin1String("--port") && !args.isEmpty())
@@ -84,7 +94,8 @@ int main(int argc, char** argv)
     const int count = args.value(1).toInt(&countOk);
     if (args.size() != 3 || !scenario || !countOk) {
         std::fprintf(stderr,
-                     "usage: reliability_worker [--timed] [--host HOST] [--port PORT | --socket PATH] SCENARIO COUNT DATABASE\n");
+                     "usage: reliability_worker [--timed] [--view-only] [--lock-after N] [--host HOST]"
+                     " [--port PORT | --socket PATH] SCENARIO COUNT DATABASE\n");
         return 2;
     }
     ui::Dialogs::install(std::make_unique<NoOperator>());
@@ -114,6 +125,13 @@ int main(int argc, char** argv)
         std::getline(std::cin, go);
         int failed = 0;
         for (int i = 0; i < count; ++i) {
+            if (i == lockAfter) {
+                if (scenario->lock)
+                    scenario->lock(conn, session);
+                else
+                    test::reliability::lockTheYear(conn, session);
+                out << "ok locked" << Qt::endl;
+            }
             try {
                 // Worked out before anything is written: a failed operation
                 // prints its error line only.

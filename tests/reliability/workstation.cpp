@@ -1,14 +1,22 @@
 #include "workstation.h"
 
+#include "books/dm6_books.h"
+#include "books/docstore.h"
 #include "core/text.h"
 #include "data/editcontext.h"
+#include "data/fields.h"
+#include "data/schema.h"
 #include "goods/dm1_goods.h"
+#include "goods/document.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/firmi.h"
 #include "ledger/journal/journallines.h"
 #include "ledger/journal/posting.h"
 #include "money/cashbook.h"
+#include "money/statement_posting.h"
+#include "payroll/dm2_payroll.h"
+#include "retail/dm1_retail.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -18,14 +26,28 @@
 #include "support/scenario.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <memory>
 
 namespace kovra::test::reliability {
 
+namespace {
+bool viewOnly = false;
+} // namespace
+
+void logInViewOnly()
+{
+    viewOnly = true;
+}
+
 data::Session workerSession()
 {
     data::Session s;
+    s.viewOnly = viewOnly;
     s.knig = kKnig;
     s.client = kClient;
     s.godina = kYear;
@@ -247,6 +269,36 @@ Operation openLineEntry(data::Connection& conn, const data::Session& session)
     return [entry](data::Connection&, const data::Session&) { return entry->enterVoucher(); };
 }
 
+// What a window's status bar would show of a refusal is the operation's error.
+void statusIsError(const QString& status)
+{
+    if (!status.isEmpty())
+        throw std::runtime_error(status.toStdString());
+}
+
+// The operator of this workstation, made as the administrator makes one,
+// with `rights`: its code (1 to 5 characters), `code` or one of the
+// workstation's process.
+QString addOperator(data::Connection& conn, const data::Session& session, const QStringList& rights, QString code = {})
+{
+    const QString user = code.isEmpty() ? QString::number(QCoreApplication::applicationPid(), 36) : code;
+    data::Session administrator;
+    administrator.knig = session.knig;
+    administrator.rights.set(QStringLiteral("f00"), true);
+    shell::Operators operators(conn, session.knig);
+    operators.addOperator(administrator, user,
+                          QStringLiteral("Оператор %1").arg(QCoreApplication::applicationPid()));
+    for (const QString& right : rights)
+        operators.setRight(administrator, user, right, true);
+    return user;
+}
+
+// The id of this workstation's session record.
+QString ownRecord()
+{
+    return QStringLiteral("ws%1").arg(QCoreApplication::applicationPid());
+}
+
 // The material-records window's data as one workstation has it: its own
 // operator and session record (made on its first save, as the administrator
 // and the login make them) on the worker's connection, the incoming and
@@ -268,15 +320,8 @@ Desk& desk(data::Connection& conn, const data::Session& session)
     static Desk* d = nullptr;
     if (d)
         return *d;
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString user = QString::number(QCoreApplication::applicationPid(), 36);   // an operator code has 1 to 5 characters
-    const QString comp = QStringLiteral("ws") + pid;
-    data::Session administrator;
-    administrator.knig = session.knig;
-    administrator.rights.set(QStringLiteral("f00"), true);
-    shell::Operators operators(conn, session.knig);
-    operators.addOperator(administrator, user, QStringLiteral("Оператор ") + pid);
-    operators.setRight(administrator, user, QStringLiteral("f02"), true);
+    const QString user = addOperator(conn, session, {QStringLiteral("f02")});
+    const QString comp = ownRecord();
     const QString mag = QString::fromLatin1(kGoodsWarehouse);
     conn.exec(data::Sql("insert into comp (comp_id, knig, client, godina, grupap, grupaf, kcg, user_id, mag_vl, dok_vl,"
                         " mag_iz, dok_iz) values (?,?,?,?,?,?,?,?,?,'prd',?,'isk')",
@@ -284,7 +329,9 @@ Desk& desk(data::Connection& conn, const data::Session& session)
                          session.kcg(), user, mag, mag}));
     d = new Desk(conn);
     d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
     (void)d->shell.activation.reopenDatasets(d->shell.session());   // with the operator's rights, as a login
+    d->goods.guardStatus = statusIsError;
     d->shell.activation.runActivationSteps(false);
     d->goods.vlezSwitches = {true, true};
     d->goods.izlezSwitches = {true, true};
@@ -378,6 +425,369 @@ void addGoodsMasters(data::Connection& conn)
         .item(QString::fromLatin1(kGoodsItems[1]), QStringLiteral("Шеќер"));
 }
 
+// Receipt 1 of kGoodsWarehouse, made before the workstations start: the
+// document every workstation of "receipt-lines" types into.
+void addSharedReceipt(data::Connection& conn)
+{
+    addGoodsMasters(conn);
+    const QString kcg = workerSession().kcg();
+    const QString mag = QString::fromLatin1(kGoodsWarehouse);
+    conn.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, magdok, broj, dokbroj1, data)"
+                        " values (?,?,?,?,?,?,'prd',?,1,?,?)",
+                        {kKnig, kClient, kYear, kcg, mag, goods::cmag(kKnig, kClient, mag),
+                         goods::magdok(mag, QStringLiteral("prd")), goods::dokbroj1(kcg, mag, QStringLiteral("prd"), 1),
+                         QDate(kYear, 3, 1)}));
+}
+
+// Receipt 1 opened on the incoming tab by its number; each operation types
+// one line of 3 pieces of the first item into it and leaves the lines (they
+// are written, the stock rebuilt): the line's id.
+Operation openSharedReceipt(data::Connection& conn, const data::Session& session)
+{
+    Desk& d = desk(conn, session);
+    goods::Dm1Goods& g = d.goods;
+    openAll({&g.QMag_vl, &g.Qdok_vl});
+    g.openIncoming(QStringLiteral("1"), false);
+    openAll({&g.QList_vl, &g.Qvlez1, &g.Qvlez2});
+    if (g.Qvlez1.fieldByName(QStringLiteral("broj"))->asInteger() != 1)
+        throw std::runtime_error("receipt 1 was not opened");
+    return [&g](data::Connection&, const data::Session&) {
+        data::Query& lines = g.Qvlez2;
+        lines.append();
+        type(lines, "itemno", QString::fromLatin1(kGoodsItems[0]));
+        type(lines, "kol0", QStringLiteral("3"));
+        type(lines, "cena01", QStringLiteral("10.50"));
+        lines.post();
+        g.applyIncomingLines();
+        g.Qvlapdate();
+        g.sredi_nesred();
+        const QString id = lines.fieldByName(QStringLiteral("iddok2"))->asString();
+        if (id.isEmpty() || id == QLatin1String("0"))
+            throw std::runtime_error("the line was not written");
+        return id;
+    };
+}
+
+
+// A workstation's operator with `rights` and its session record on the
+// worker's connection, with `columns` besides the session's: the record's
+// id.
+QString addOperatorAndRecord(data::Connection& conn, const data::Session& session, const QStringList& rights,
+                             const QVariantMap& columns)
+{
+    const QString user = addOperator(conn, session, rights);
+    const QString comp = ownRecord();
+    QVariantMap record{{QStringLiteral("user_id"), user},
+                       {QStringLiteral("lng"), 0},
+                       {QStringLiteral("client"), session.client},
+                       {QStringLiteral("godina"), session.godina},
+                       {QStringLiteral("grupaf"), session.grupaf},
+                       {QStringLiteral("grupap"), session.grupap},
+                       {QStringLiteral("kcg"), session.kcg()},
+                       {QStringLiteral("kn_cli"), session.kn_cli()},
+                       {QStringLiteral("kn_fgr"), session.kn_fgr()}};
+    record.insert(columns);
+    Scenario(conn, session).workstation(comp, record);
+    return comp;
+}
+
+// The VAT book's window on one workstation (book kind "vfd", every
+// permission box ticked); each operation adds a row as the grid adds it:
+// the row's number.
+struct VatBookDesk {
+    explicit VatBookDesk(data::Connection& conn) : books(conn, shell) {}
+    shell::Dm1Shell shell;
+    books::Dm6Books books;
+};
+
+Operation openVatBook(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f13")}, {{QStringLiteral("vid_knig"), QStringLiteral("vfd")}});
+    auto d = std::make_shared<VatBookDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    books::Dm6Kvif& book = d->books.kvif;
+    book.boxes = {true, true, true};
+    book.openBook();
+    return [d](data::Connection&, const data::Session&) {
+        static int n = 0;
+        data::Query& rows = d->books.kvif.Qkvif_dok;
+        rows.append();
+        if (rows.state() != data::DatasetState::Insert)
+            throw std::runtime_error("the book took no new row");
+        try {
+            rows.fieldByName(QStringLiteral("data"))->setAsDate(QDate(kYear, 3, 5));
+            rows.fieldByName(QStringLiteral("faktura"))
+                ->setAsString(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++n));
+            rows.fieldByName(QStringLiteral("iznos"))->setAsCurrency(core::Currency::fromUnits(118));
+            rows.post();
+        } catch (...) {
+            rows.cancel();
+            throw;
+        }
+        return rows.fieldByName(QStringLiteral("no"))->asString();
+    };
+}
+
+// The document store's table in the workers' database, emptied.
+void addDocStore(data::Connection& conn)
+{
+    QFile f(QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("docstore/01_dokumenti.sql")));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the store's schema file is missing");
+    conn.exec(f.readAll());
+    conn.exec(data::Sql("delete from dokumenti"));
+}
+
+// Files uploaded to one voucher's record of the store, as the store window
+// uploads them: each operation a file of this workstation's own and one
+// every workstation uploads under the same name. The own file's place in
+// the record's list.
+QString uploadToStore(data::Connection& conn, const data::Session& session)
+{
+    static int n = 0;
+    static QTemporaryDir folder;
+    ++n;
+    QStringList paths;
+    for (const QString& name : {QStringLiteral("%1-%2.pdf").arg(QCoreApplication::applicationPid()).arg(n),
+                                QStringLiteral("zaednicki-%1.pdf").arg(n)}) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write("%PDF-1.4 " + name.toUtf8()) < 0)
+            throw std::runtime_error("the file could not be written");
+        paths << f.fileName();
+    }
+    books::DocLink link;
+    link.poteklo = QStringLiteral("FIN");
+    link.poteklo2 = QStringLiteral("FIN");
+    link.vrska = session.kcg() + QStringLiteral("#10#10-0001");
+    link.grupa = session.kcg();
+    books::DocStore store(conn, books::StoreScope{0, session.knig, session.client}, session);
+    const books::DocStore::UploadResult r = store.upload(paths, link, false, QDateTime(QDate(kYear, 3, 1), QTime(10, 0)));
+    if (r.uploaded < 1 || r.skipped.contains(QFileInfo(paths.front()).fileName()))
+        throw std::runtime_error("the own file was not stored");
+    return conn.scalar(data::Sql("select red from dokumenti where imefajl=?", {QFileInfo(paths.front()).fileName()}))
+        .toString();
+}
+
+// The shop, its price group 1 and its stock checked against the stock
+// cache, holding 1,000 pieces of the first item from an opening receipt (its
+// line and its cache row).
+void addShop(data::Connection& conn)
+{
+    data::Session scope = workerSession();
+    const QString shop = QString::fromLatin1(kShop);
+    const QString item = QString::fromLatin1(kGoodsItems[0]);
+    Scenario(conn, scope)
+        .goodsKinds()
+        .warehouse(shop, {QStringLiteral("DP"), QStringLiteral("prd")})
+        .vatTariff(1, QStringLiteral("18"))
+        .item(item, QStringLiteral("Сок"));
+    conn.exec(data::Sql("update mag set cgrupa=1, kontrola1=1 where (knig=?) and (mag=?)", {kKnig, shop}));
+    conn.exec(data::Sql("update parts set cena1=118 where (knig=?) and (itemno=?)", {kKnig, item}));
+    const QString kcg = scope.kcg();
+    const QString key = goods::dokbroj1(kcg, shop, QStringLiteral("prd"), 1);
+    conn.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, magdok, broj, dokbroj1, data)"
+                        " values (?,?,?,?,?,?,'prd',?,1,?,?)",
+                        {kKnig, kClient, kYear, kcg, shop, goods::cmag(kKnig, kClient, shop),
+                         goods::magdok(shop, QStringLiteral("prd")), key, QDate(kYear, 1, 1)}));
+    conn.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, kol_vl)"
+                        " values (?,?,?,?,?,'prd',?,?,1000,1000)",
+                        {key, kKnig, kClient, kYear, shop, item, scope.citemno(item)}));
+    conn.exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kcg, kcgm, kcgmi, kolicina)"
+                        " values (?,?,?,?,?,?,?,?,1000)",
+                        {kKnig, kClient, kYear, shop, item, kcg, kcg + u'#' + shop, kcg + u'#' + shop + u'#' + item}));
+}
+
+// The point of sale of one workstation: its own till of the shop.
+struct TillDesk {
+    explicit TillDesk(data::Connection& conn)
+        : goods(conn, shell, clients, ledger), sales(conn, shell, clients, ledger, goods),
+          retail(conn, shell, clients, ledger, goods, sales)
+    {
+    }
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods;
+    sales::Dm1Sales sales;
+    retail::Dm1Retail retail;
+};
+
+// Each operation opens the till's sales day of a new date in March and
+// sells two bills of 2 pieces, each closed as the fiscal button closes it
+// (the line saved, the stock rebuilt, the bill marked fiscalised): the
+// day's number.
+Operation openTill(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(
+        conn, session, {QStringLiteral("f02"), QStringLiteral("r10")},
+        {{QStringLiteral("prod_mp"), QString::fromLatin1(kShop)}, {QStringLiteral("kasa2"), QCoreApplication::applicationPid()}});
+    auto d = std::make_shared<TillDesk>(conn);
+    d->shell.clock = [] { return QDateTime(QDate(kYear, 12, 31), QTime(10, 0)); };
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    d->shell.activation.runActivationSteps(false);
+    d->goods.guardStatus = statusIsError;
+    // The status line shows the day's progress marks too: the refusal is
+    // the last thing it shows.
+    auto shown = std::make_shared<QString>();
+    d->retail.status = [shown](const QString& text) { *shown = text; };
+    return [d, shown](data::Connection& c, const data::Session&) {
+        static int n = 0;
+        retail::Dm1Retail& r = d->retail;
+        const QDate date(kYear, 3, ++n);
+        const retail::Dm1Retail::DayOpening day =
+            r.activateDay({date.toString(QStringLiteral("dd-MM-yy")), QStringLiteral("1"), false});
+        if (day.outcome != retail::Dm1Retail::DayOutcome::Opened)
+            throw std::runtime_error((day.message.isEmpty() ? *shown : day.message).toStdString());
+        for (int bill = 0; bill < 2; ++bill) {
+            if (r.nextBill() <= 0)
+                throw std::runtime_error("no bill was given");
+            if (!r.editLine())
+                throw std::runtime_error("the line could not be edited");
+            r.Qpblok.fieldByName(QStringLiteral("itemno"))->setAsString(QString::fromLatin1(kGoodsItems[0]));
+            r.Qpblok.fieldByName(QStringLiteral("kol0"))->setAsString(QStringLiteral("2"));
+            if (!r.saveLine())
+                throw std::runtime_error("the line was not saved");
+            r.queueBillStock();
+            d->goods.sredi_nesred();
+            r.markFiscal();
+        }
+        return c.scalar(data::Sql("select broj from dok1 where dokbroj1=?", {day.dokbroj1})).toString();
+    };
+}
+
+// The payroll of March: its parameters and header, made before the
+// workstations start.
+void addPayrollMonth(data::Connection& conn)
+{
+    const data::Session s = workerSession();
+    conn.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv, nevrb,"
+                        " o_nevrb, zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
+                        " (?,'03',?,31,176,30000,18,50,7.3,50,1.2,50,0.5,50,10,100000,10,7000)",
+                        {kYear, QStringLiteral("%1-03").arg(kYear)}));
+    conn.exec(data::Sql("insert into plata1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, obvrska, datapresm)"
+                        " values (?,?,?,'03',?,?,?,?,'101',?)",
+                        {kKnig, kClient, kYear, QStringLiteral("%1-03").arg(kYear), s.kcg(), s.kcg() + QStringLiteral("#03"),
+                         s.kn_cli(), QDate(kYear, 3, 31)}));
+}
+
+// The payroll window of one workstation on March, with employees of its
+// own (codes from its process number, written before it starts).
+struct PayrollDesk {
+    explicit PayrollDesk(data::Connection& conn) : payroll(conn, shell, clients) {}
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll payroll;
+};
+
+std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data::Session& session, const QString& code = {})
+{
+    const QString user = addOperator(conn, session, {QStringLiteral("f03")}, code);
+    const QString comp = code.isEmpty() ? ownRecord() : QStringLiteral("ws") + code;
+    Scenario(conn, session).workstation(comp, {{QStringLiteral("user_id"), user}, {QStringLiteral("kcg"), session.kcg()}});
+    auto d = std::make_shared<PayrollDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    payroll::Dm2Payroll& p = d->payroll;
+    p.materialStatus = statusIsError;
+    p.Qpl_rab.open();
+    p.Qpl_god.open();
+    p.Qpl_god.locate(QStringLiteral("godina"), kYear);
+    p.Qplata1.open();
+    if (!p.Qplata1.locate(QStringLiteral("mes"), QStringLiteral("03")))
+        throw std::runtime_error("the month is not in the list");
+    for (data::Query* q : {&p.Qpl_mpar, &p.Qplata2, &p.Qplata5, &p.Qpl_odbitok1, &p.Qpl_odbitok2})
+        if (!q->isActive())
+            q->open();
+    return d;
+}
+
+// Each operation types a pay row of the workstation's next employee into
+// March and sends the month's rows, as leaving the grid sends them: the
+// employee's code.
+Operation openPayroll(data::Connection& conn, const data::Session& session)
+{
+    constexpr int kEmployees = 20;
+    const int first = QCoreApplication::applicationPid() * 100;
+    for (int code = first + 1; code <= first + kEmployees; ++code)
+        conn.exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime) values (?,?,?,?,?,?,?)",
+                            {session.knig, session.client, session.kn_cli(), code,
+                             session.kn_cli() + u'#' + QString::number(code), QStringLiteral("Име"),
+                             QStringLiteral("Презиме %1").arg(code)}));
+    auto d = openPayrollDesk(conn, session);
+    return [d, first](data::Connection&, const data::Session&) {
+        static int n = 0;
+        data::Query& rows = d->payroll.Qplata2;
+        rows.append();
+        if (rows.state() != data::DatasetState::Insert)
+            throw std::runtime_error("the month took no new row");   // refused without a word
+        const int code = first + ++n;
+        try {
+            rows.fieldByName(QStringLiteral("sifra"))->setValue(code);
+            rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(20000));
+            rows.post();
+        } catch (...) {
+            rows.cancel();
+            throw;
+        }
+        d->payroll.applyMonthDetails();
+        return QString::number(code);
+    };
+}
+
+// The payroll window's "зк" of March ticked on a workstation of its own.
+void lockPayrollMonth(data::Connection& conn, const data::Session& session)
+{
+    auto d = openPayrollDesk(conn, session, QStringLiteral("zkpl"));
+    data::putPosted(d->payroll.Qplata1, "zakl", 1);
+    if (conn.scalar(data::Sql("select zakl from plata1 where (kcg=?) and (mes='03')", {session.kcg()})).toInt() != 1)
+        throw std::runtime_error("the month was not locked");
+}
+
+// The bank account of the statements, and the accounts and partner their
+// lines name.
+constexpr const char* kBankAccount = "300000000012345";
+
+void addStatementMasters(data::Connection& conn)
+{
+    addPostingAccounts(conn);
+    Scenario(conn, workerSession())
+        .chart(QString(), {{QStringLiteral("1200"), QStringLiteral("Купувачи")}})
+        .partner(5, QStringLiteral("Бор Трговија"));
+}
+
+// The n-th operation of every workstation posts the same bank statement n
+// (100 received from partner 5 on 1200, dated n March) through the
+// statements' posting, into a voucher of the workstation's own: the
+// statement's key.
+QString postStatement(data::Connection& conn, const data::Session& session)
+{
+    static int n = 0;
+    const QDate day(kYear, 3, ++n);
+    const QString account = QString::fromLatin1(kBankAccount);
+    money::StatementSet set;
+    set.heads = {money::StatementHead{account, day, n, core::Currency::fromUnits(100), {}, {}}};
+    money::StatementEntry line;
+    line.smetka = account;
+    line.izvod = n;
+    line.red = 1;
+    line.data = day;
+    line.konto = QStringLiteral("1200");
+    line.firma = 5;
+    line.pobaruva = core::Currency::fromUnits(100);
+    set.lines = {line};
+    money::PostingChoices choices;
+    choices.od = day;
+    choices.doo = day;
+    money::StatementPosting posting(conn, session);
+    posting.post(ownVoucher(), set, choices);
+    return posting.statementKey(account, n);
+}
+
 // The annual-accounts window's data as one workstation has it: its own
 // operator with the finance right and its session record on the worker's
 // connection, as desk() makes them.
@@ -394,15 +804,8 @@ AnnualDesk& annualDesk(data::Connection& conn, const data::Session& session)
     static AnnualDesk* d = nullptr;   // kept to the end of the process, as desk()'s
     if (d)
         return *d;
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString user = QString::number(QCoreApplication::applicationPid(), 36);
-    const QString comp = QStringLiteral("ws") + pid;
-    data::Session administrator;
-    administrator.knig = session.knig;
-    administrator.rights.set(QStringLiteral("f00"), true);
-    shell::Operators operators(conn, session.knig);
-    operators.addOperator(administrator, user, QStringLiteral("Оператор ") + pid);
-    operators.setRight(administrator, user, QStringLiteral("f01"), true);
+    const QString user = addOperator(conn, session, {QStringLiteral("f01")});
+    const QString comp = ownRecord();
     conn.exec(data::Sql("insert into comp (comp_id, knig, client, godina, grupaf, grupak, kcg, user_id) values"
                         " (?,?,?,?,?,'1',?,?)",
                         {comp, session.knig, session.client, session.godina, session.client, session.kcg(), user}));
@@ -467,6 +870,34 @@ void addAnnualAccounts(data::Connection& conn)
 
 } // namespace
 
+void lockTheYear(data::Connection& conn, const data::Session& session)
+{
+    // Only one workstation locks: its operator and session record are named once.
+    const QString user = addOperator(conn, session, {QStringLiteral("f00")}, QStringLiteral("zk"));
+    const QString comp = QStringLiteral("wszk");
+    conn.exec(data::Sql("insert into comp (comp_id, knig, client, godina, grupaf, kcg, user_id) values (?,?,?,?,?,?,?)",
+                        {comp, session.knig, session.client, session.godina, session.client, session.kcg(), user}));
+    shell::Dm1Shell shellPart;
+    shell::Dm1Clients clientsPart{shellPart};
+    shellPart.openQcomp(comp, QString::number(session.knig));
+    (void)shellPart.activation.reopenDatasets(shellPart.session());
+    clientsPart.kadesum = 2;   // the administrator's client window is in charge
+    data::Query& active = clientsPart.Qaktivni;
+    active.setParam(QStringLiteral("knig"), session.knig);
+    active.setParam(QStringLiteral("godina"), session.godina);
+    active.open();
+    if (!active.locate(QStringLiteral("client"), session.client))
+        throw std::runtime_error("the client-year is not in the list");
+    active.edit();
+    active.fieldByName(QStringLiteral("zk"))->setAsInteger(1);
+    active.post();
+    if (conn.scalar(data::Sql("select zk from aktivni where (knig=?) and (client=?) and (godina=?)",
+                              {session.knig, session.client, session.godina}))
+            .toInt()
+        != 1)
+        throw std::runtime_error("the year was not locked");
+}
+
 const std::vector<ScenarioDef>& scenarios()
 {
     static const std::vector<ScenarioDef> all = {
@@ -480,6 +911,12 @@ const std::vector<ScenarioDef>& scenarios()
         {"cash-receipts", cashReceipt, addCashSheets},
         {"receipts", receipt, addGoodsMasters},
         {"issues", issue, addGoodsMasters},
+        {"receipt-lines", {}, addSharedReceipt, openSharedReceipt},
+        {"vat-book", {}, {}, openVatBook},
+        {"docstore", uploadToStore, addDocStore},
+        {"retail", {}, addShop, openTill},
+        {"payroll", {}, addPayrollMonth, openPayroll, lockPayrollMonth},
+        {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
     };
     return all;

@@ -21,10 +21,20 @@ constexpr const char* kSubgroup = "10";   // the voucher subgroup of the workers
 // every receipt and issue has a line of.
 constexpr const char* kGoodsWarehouse = "M1";
 constexpr const char* kGoodsItems[] = {"A1", "A2"};
+// The retail scenario's shop: its tills sell the first item.
+constexpr const char* kShop = "P1";
 
 // The session of a worker: the shared scope with an administrator's and
-// the finance and goods rights, on the live server.
+// the finance and goods rights, on the live server; view-only once the
+// worker logged in so.
 data::Session workerSession();
+// The worker's operator logs in view-only ("само да гледа"): every session
+// and window of the worker is then view-only.
+void logInViewOnly();
+
+// The administrator's client window of this workstation ticks the lock of
+// the workers' client-year ("зк").
+void lockTheYear(data::Connection& conn, const data::Session& session);
 
 // One operation of a scenario on the worker's own connection. It returns what
 // the test checks afterwards (the number it took, say); an exception is a
@@ -42,6 +52,9 @@ struct ScenarioDef {
     // each worker before it reports ready; the operation it returns, which
     // keeps what was opened, replaces `operation`.
     std::function<Operation(data::Connection& conn, const data::Session& session)> open = {};
+    // What a workstation sets that stops the scenario's writes (the payroll
+    // month's lock, say); the client-year's lock (lockTheYear) when empty.
+    std::function<void(data::Connection& conn, const data::Session& session)> lock = {};
 };
 
 // Every scenario by name; a new one is one more row.
