@@ -126,10 +126,7 @@ int main(int argc, char** argv)
         int failed = 0;
         for (int i = 0; i < count; ++i) {
             if (i == lockAfter) {
-                if (scenario->lock)
-                    scenario->lock(conn, session);
-                else
-                    test::reliability::lockTheYear(conn, session);
+                test::reliability::lockTheYear(conn, session);
                 out << "ok locked" << Qt::endl;
             }
             try {

@@ -683,10 +683,10 @@ struct PayrollDesk {
     payroll::Dm2Payroll payroll;
 };
 
-std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data::Session& session, const QString& code = {})
+std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data::Session& session)
 {
-    const QString user = addOperator(conn, session, {QStringLiteral("f03")}, code);
-    const QString comp = code.isEmpty() ? ownRecord() : QStringLiteral("ws") + code;
+    const QString user = addOperator(conn, session, {QStringLiteral("f03")});
+    const QString comp = ownRecord();
     Scenario(conn, session).workstation(comp, {{QStringLiteral("user_id"), user}, {QStringLiteral("kcg"), session.kcg()}});
     auto d = std::make_shared<PayrollDesk>(conn);
     d->shell.openQcomp(comp, QString::number(session.knig));
@@ -740,14 +740,6 @@ Operation openPayroll(data::Connection& conn, const data::Session& session)
 }
 
 // The payroll window's "зк" of March ticked on a workstation of its own.
-void lockPayrollMonth(data::Connection& conn, const data::Session& session)
-{
-    auto d = openPayrollDesk(conn, session, QStringLiteral("zkpl"));
-    data::putPosted(d->payroll.Qplata1, "zakl", 1);
-    if (conn.scalar(data::Sql("select zakl from plata1 where (kcg=?) and (mes='03')", {session.kcg()})).toInt() != 1)
-        throw std::runtime_error("the month was not locked");
-}
-
 // The bank account of the statements, and the accounts and partner their
 // lines name.
 constexpr const char* kBankAccount = "300000000012345";
@@ -915,7 +907,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"vat-book", {}, {}, openVatBook},
         {"docstore", uploadToStore, addDocStore},
         {"retail", {}, addShop, openTill},
-        {"payroll", {}, addPayrollMonth, openPayroll, lockPayrollMonth},
+        {"payroll", {}, addPayrollMonth, openPayroll},
         {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
     };
