@@ -407,7 +407,7 @@ void Query::read(bool mayReuse)
         p->keptOrder.emplace_back(sql, keep.serial);
         p->kept.emplace(sql, std::move(keep));
         // The oldest go; the order also drops what was forgotten already.
-        while (p->kept.size() > p->keptMost || p->keptBytes > kKeptTotalBytes
+        while (size_t(p->kept.size()) > p->keptMost || p->keptBytes > kKeptTotalBytes
                || p->keptOrder.size() > 2 * p->keptMost) {
             const auto [oldSql, serial] = p->keptOrder.front();
             p->keptOrder.pop_front();
