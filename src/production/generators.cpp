@@ -199,18 +199,33 @@ void Generators::removeCurrent(Connection& c, const std::vector<OrderDocument>& 
     }
 }
 
-QString Generators::pullRefusal(Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
-                                const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz)
+struct Generators::PullStart {
+    goods::StoredDocument src;
+    OrderScope o;
+    std::vector<NeedRow> rows;
+    QString refusal;
+};
+
+Generators::PullStart Generators::startPull(Connection& c, const QString& receipt, const PullOptions& opt,
+                                            const QString& onlyItem, const QString& onlyVerz)
 {
-    if (!hasBoms)
-        return kNoBoms;
-    if (!opt.mayChange)
-        return kUnlockDocument;
-    if (anyPosted(orderDocuments(c, o, src.dok)))
-        return kSourcePosted;
-    if (const QStringList missing = missingBoms(c, o, src.dok, {}, onlyItem, onlyVerz); !missing.isEmpty())
-        return missingBomsMessage(missing);
-    return {};
+    PullStart p;
+    p.src = goods::storedDocument(c, receipt);
+    if (!p.src.found || p.src.orderno.isEmpty()) {
+        p.refusal = kNoWorkOrder;
+        return p;
+    }
+    p.o = OrderScope::of(m_session, p.src.orderno, opt.lastYear);
+    p.rows = needRows(c, p.o, kProductionReceipt);
+    if (p.rows.empty())
+        p.refusal = kNoBoms;
+    else if (!opt.mayChange)
+        p.refusal = kUnlockDocument;
+    else if (anyPosted(orderDocuments(c, p.o, p.src.dok)))
+        p.refusal = kSourcePosted;
+    else if (const QStringList missing = missingBoms(c, p.o, p.src.dok, {}, onlyItem, onlyVerz); !missing.isEmpty())
+        p.refusal = missingBomsMessage(missing);
+    return p;
 }
 
 std::vector<IssuedLine> Generators::requisitionLines(Connection& c, const QString& mag,
@@ -246,17 +261,14 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
     try {
         generation([&](Connection& c) {
             out = {};
-            const goods::StoredDocument src = goods::storedDocument(c, receipt);
-            if (!src.found || src.orderno.isEmpty()) {
-                out = Generated::refused(kNoWorkOrder);
+            const PullStart start = startPull(c, receipt, opt, {}, {});
+            if (!start.refusal.isEmpty()) {
+                out = Generated::refused(start.refusal);
                 return;
             }
-            const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
-            const std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-            if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, {}, {}); !r.isEmpty()) {
-                out = Generated::refused(r);
-                return;
-            }
+            const goods::StoredDocument& src = start.src;
+            const OrderScope& o = start.o;
+            const std::vector<NeedRow>& rows = start.rows;
             const std::vector<OrderDocument> earlier = orderDocuments(c, o, kRequisition);
             if (anyPosted(earlier)) {
                 out = Generated::refused(kTargetsPosted);
@@ -296,17 +308,14 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
     try {
         generation([&](Connection& c) {
             out = {};
-            const goods::StoredDocument src = goods::storedDocument(c, receipt);
-            if (!src.found || src.orderno.isEmpty()) {
-                out = Generated::refused(kNoWorkOrder);
+            PullStart start = startPull(c, receipt, opt, itemno, verz);
+            if (!start.refusal.isEmpty()) {
+                out = Generated::refused(start.refusal);
                 return;
             }
-            const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
-            std::vector<NeedRow> rows = needRows(c, o, kProductionReceipt);
-            if (const QString r = pullRefusal(c, src, o, !rows.empty(), opt, itemno, verz); !r.isEmpty()) {
-                out = Generated::refused(r);
-                return;
-            }
+            const goods::StoredDocument& src = start.src;
+            const OrderScope& o = start.o;
+            std::vector<NeedRow>& rows = start.rows;
             std::erase_if(rows, [&](const NeedRow& r) { return r.product != itemno || r.verz != verz; });
             std::vector<OrderDocument> current;
             for (const OrderDocument& d : orderDocuments(c, o, kRequisition)) {

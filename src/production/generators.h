@@ -168,10 +168,12 @@ private:
     // The order's documents `docs` of the session's client-year deleted.
     void removeCurrent(data::Connection& c, const std::vector<OrderDocument>& docs, goods::GuardedTab tab,
                        Generated& out);
-    // What refuses a pull from receipt `src` before anything is written, in
-    // its order; empty when it may go on.
-    QString pullRefusal(data::Connection& c, const goods::StoredDocument& src, const OrderScope& o, bool hasBoms,
-                        const PullOptions& opt, const QString& onlyItem, const QString& onlyVerz);
+    // A pull from a receipt as it starts: the receipt as stored, its order's
+    // scope and needs, and what refuses the pull before anything is written,
+    // in its order (empty when it may go on).
+    struct PullStart;
+    PullStart startPull(data::Connection& c, const QString& receipt, const PullOptions& opt, const QString& onlyItem,
+                        const QString& onlyVerz);
     struct StockTrack;
     // The requisition lines of `rows` issued from warehouse `mag`: the need,
     // with "Земи колку има" capped at the stock the run has left.

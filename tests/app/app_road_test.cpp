@@ -35,6 +35,7 @@
 #include "retail/f_vi_retail.h"
 #include "sales/invoiceprint.h"
 #include "sales/invoicexml.h"
+#include "support/print_text.h"
 #include "support/program_run.h"
 #include "support/scenario.h"
 #include "support/statement_files.h"
@@ -42,7 +43,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -162,15 +162,6 @@ protected:
     {
         for (const Figure& f : figures)
             EXPECT_EQ(column("dok1", f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
-    }
-    // A PDF's text with its white space made single blanks.
-    static QString pdfText(const QString& path)
-    {
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-        if (!pdftotext.waitForFinished(30000))
-            return {};
-        return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
     }
 };
 
@@ -306,7 +297,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToCashBook)
     const sales::InvoicePrinter::Outcome printed =
         sales::InvoicePrinter(goods, printing, reps.Mtemp).prepare(sales::InvoiceMode::Pdf);
     ASSERT_FALSE(printed.pdf.isEmpty()) << qPrintable(printed.message);
-    const QString pdf = pdfText(printed.pdf);
+    const QString pdf = test::pdfText(printed.pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("00001-26"))) << qPrintable(pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("Купувач"))) << qPrintable(pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("1.440,00"))) << qPrintable(pdf);   // 900 + 162 + 360 + 18
