@@ -3,11 +3,14 @@
 
 set(KOVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# The precompiled header target every other target reuses.
+# The precompiled header target every other target reuses. It is named by its
+# include form, not its path, so the generated header is the same text in every
+# checkout and the compiler cache can share it (and everything built on it).
 add_library(kovra_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kovra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_compile_options(kovra_pch PRIVATE ${KOVRA_WARNINGS})
-target_precompile_headers(kovra_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+target_include_directories(kovra_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake)
+target_precompile_headers(kovra_pch PRIVATE "<pch.h>")
 
 # kovra_library(NAME <target> SOURCES ... [DEPS ...])
 function(kovra_library)
