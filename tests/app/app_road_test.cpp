@@ -13,6 +13,7 @@
 #include "app/reference.h"
 #include "books/kvif_data.h"
 #include "books/yeartransfer.h"
+#include "core/formats.h"
 #include "core/settings.h"
 #include "data/editcontext.h"
 #include "devices/simulated_register.h"
@@ -558,9 +559,10 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
 
     // ---- The partners' cards of the year: the buyer's invoice and its
     // payment, the supplier's two invoices and their payment; nothing left.
+    // The period boxes hold dates as the program writes them ("01-01-2026").
     ledger::Dm1Cards cards(conn(), app::DM1->reports);
-    const ledger::ReportContext year = ledger::reportContext(s, Year, QStringLiteral("01.01.%1").arg(Year),
-                                                             QStringLiteral("31.12.%1").arg(Year));
+    const ledger::ReportContext year = ledger::reportContext(s, Year, core::dateText(QDate(Year, 1, 1)),
+                                                             core::dateText(QDate(Year, 12, 31)));
     struct Card {
         int firma;
         QStringList rows;   // voucher, debit, credit
