@@ -111,6 +111,7 @@ void Dm2LaterPayroll::NormalnaPlata2(int sr)
     if (!m || !m->usable())
         throw PayrollError(QStringLiteral("Нема месечни параметри за пресметка на платата за %1")
                                .arg(F(Qplatan1, "godmes")->asString()));
+    requireAveragePay(*m);
     Qplatan2.checkBrowseMode();
     const QString vrska = F(Qplatan1, "vrska")->asString();
     m_differences.clear();

@@ -88,6 +88,15 @@ void writeRow(Dataset& ds, const PayRow& r)
 
 } // namespace
 
+void requireAveragePay(const MonthParams& m)
+{
+    if (m.mpp < Currency::fromUnits(1))
+        throw PayrollError(QStringLiteral("Просечната месечна плата (МПП) за %1 не е внесена во месечните параметри: "
+                                          "без неа придонесите не можат да се пресметаат. Вчитајте ги објавените "
+                                          "износи на месецот (kovra-admin load-reference pl_mpar).")
+                               .arg(m.godmes()));
+}
+
 Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients)
     : m_conn(conn), m_shell(shell), m_clients(clients)
 {
@@ -781,6 +790,7 @@ void Dm2Payroll::dispatch(Dataset& ds)
         putChanged(ds, "zaisplata", r.zaisplata);
         return;
     }
+    requireAveragePay(*m);
     NormalnaPlata();
 }
 

@@ -37,6 +37,12 @@ public:
     using core::KovraError::KovraError;
 };
 
+// Every contribution is bounded by shares of the month's average pay (mpp):
+// a month without it would give a row without contributions. A published
+// figure the installation loads, so its absence refuses the calculation
+// with the month named, and nothing is written.
+void requireAveragePay(const MonthParams& m);
+
 class Dm2Payroll {
 public:
     Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients);

@@ -314,11 +314,14 @@ TEST_F(FirstClientRoadTest, AVoucherAReceiptAnInvoiceAndTheVatBook)
     EXPECT_EQ(lines(sub + QStringLiteral("-0003")),
               (QStringList{"1200 56 2360 0", "7420 0 0 2000", "2300 0 0 360", "7010 0 1500 0", "6600 0 0 1500"}));
 
-    // A shop's sales day: the cash, revenue and VAT, and the stock leaving at
-    // its selling value.
+    // A shop's sales day as its bills' totals write it: no bases (the bills'
+    // lines carry none), the VAT in what they took, the lines at their
+    // prices before a discount of 20 (1200), the stock leaving at what they
+    // took (1180). The cash, revenue and VAT, and the stock leaving at its
+    // selling value.
     const QString day = document(QStringLiteral("P1"), QStringLiteral("DP"), 1,
-                                 {{"osn1", 1000}, {"ddv1", 180}, {"vkup1", 1180}, {"vkup3", 1180},
-                                  {"dolguva_f", 1180}, {"pobaruva_m1", 1180}});
+                                 {{"ddv1", 180}, {"ddv01", 180}, {"vkup01", 1180}, {"dolguva_f", 1200},
+                                  {"pobaruva_m1", 1180}});
     goods::postDocument(service, day, sub + QStringLiteral("-0004"), {});
     EXPECT_EQ(lines(sub + QStringLiteral("-0004")),
               (QStringList{"1020 0 1180 0", "7425 0 0 1000", "2300 0 0 180", "6691 0 180 0", "7010 0 1000 0",

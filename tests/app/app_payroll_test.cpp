@@ -1,5 +1,6 @@
 // A month's payroll the way a new bureau runs it in the program: the
-// bootstrap's client, "Плати Е-ПДД", "Нова пресметка" with two employees
+// bootstrap's client, the month's published amounts loaded, "Плати Е-ПДД",
+// "Нова пресметка" with two employees
 // typed into the employee window that opens, their periods, the month
 // refreshed, the return file written and the month posted into its
 // declaration voucher.
@@ -7,6 +8,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "app/installdata.h"
+#include "app/reference.h"
 #include "core/settings.h"
 #include "payroll/f_platin2.h"
 #include "payroll/f_rab.h"
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 
 using namespace kovra;
 
@@ -39,6 +42,14 @@ TEST_F(PayrollProgramTest, ANewMonthFromItsEmployeesToThePostedVoucher)
     // The year the shipped monthly parameters cover.
     constexpr int Year = 2026;
     const app::BootstrapResult first = app::bootstrapInstallation(test::db(), run().workDir(), Year);
+    // January's published amounts, loaded as the administrator loads them.
+    const QString published = QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv"));
+    {
+        QFile f(published);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("godmes,mpp,dosl\n2026-01,60000,10000\n");
+    }
+    ASSERT_EQ(app::loadReferenceTable(test::db(), QStringLiteral("pl_mpar"), published), 1);
     const QString returns = QDir(run().workDir()).filePath(QStringLiteral("mpin"));
     core::Settings::instance().setValue(QStringLiteral("folders.mpin_xml"), returns);
     run().createForms();

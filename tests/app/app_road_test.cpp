@@ -1,15 +1,19 @@
 // The road of a new bureau through the services its windows call, on the
 // installation a first start makes: a receipt at two VAT rates and its
 // posting, an invoice with a discount printed to PDF and written as XML and
-// its posting, a shop's bill sent to the register and its day's totals, the
-// stock, a bank statement closing both open items, and the cash book. Every
-// figure is checked against the calculation written beside it.
+// its posting, a shop's bill sent to the register and its day's totals and
+// posting, the stock, a bank statement closing both open items, the cash
+// book, a payroll month of two employees and its posting, the VAT book's
+// fills, the partners' cards, the trial balance and the year-end transfer.
+// Every figure is checked against the calculation written beside it.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "app/installdata.h"
+#include "app/reference.h"
 #include "books/kvif_data.h"
 #include "books/yeartransfer.h"
+#include "core/formats.h"
 #include "core/settings.h"
 #include "data/editcontext.h"
 #include "devices/simulated_register.h"
@@ -165,7 +169,7 @@ protected:
     }
 };
 
-TEST_F(RoadTest, ANewBureausMonthFromReceiptToCashBook)
+TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
 {
     // ---- A first start: the installation's data, tenant 1 with its first
     // client, the administrator logged in.
@@ -356,12 +360,19 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToCashBook)
     core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
 
     // The day's totals from its bills, as the posting page writes them
-    // with its lists read again.
+    // with its lists read again, and its posting.
     goods.QList_iz.refresh();
     goods.retailDayTotals(day.dokbroj1);
     expectFigures(day.dokbroj1, {{"ddv1", "36"},            // 236 − 236 / 1.18
                                  {"dolguva_f", "236"},      // the till takes 2 × 118.00
                                  {"pobaruva_m1", "236"}});  // out of the shop at selling price
+    const QString dayVoucher = sub + QStringLiteral("-0005");
+    goods::postDocument(service, day.dokbroj1, dayVoucher, {});
+    // The sales day's kind: the till (i), revenue (i − f), output VAT (f),
+    // the VAT in the price released (f), the cost at selling value less VAT
+    // (i − f), the shop's stock (i).
+    EXPECT_EQ(lines(dayVoucher), (QStringList{"1020 0 236.00 0.00", "7425 0 0.00 200.00", "2300 0 0.00 36.00",
+                                              "6691 0 36.00 0.00", "7010 0 200.00 0.00", "6610 0 0.00 236.00"}));
 
     // ---- Stock of every item: receipts − issues.
     for (auto [mag, itemno, qty, value] : {std::tuple{"M1", "A1", "6", "600"},    // 10 − 4; 6 × 100.00
@@ -437,6 +448,243 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToCashBook)
     // The receipt credits the bank, the payment debits the expense; the
     // till takes both: 500 in, 300 out.
     EXPECT_EQ(lines(cashVoucher), (QStringList{"1000 0 0.00 500.00", "4400 0 300.00 0.00", "1020 0 500.00 300.00"}));
+
+    // ---- January's payroll of two employees at a point value of 100: Ана
+    // at 400 points, Марко at 350. The month's published amounts are loaded
+    // as the administrator loads them: an average pay of 60,000 and a tax
+    // exemption of 10,000.
+    {
+        QFile published(QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv")));
+        ASSERT_TRUE(published.open(QIODevice::WriteOnly));
+        published.write("godmes,mpp,dosl\n2026-01,60000,10000\n");
+    }
+    EXPECT_EQ(app::loadReferenceTable(conn(), QStringLiteral("pl_mpar"),
+                                      QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv"))),
+              1);
+    shell::Glaven0->moduleButtonClick(QStringLiteral("B_platin"));   // "Плати Е-ПДД" opens the month's datasets
+    payroll::Dm2Payroll& staff = app::DM2->payroll;
+    payroll::Dm2LaterPayroll& later = app::DM2->later;
+    later.Qplatan1.append();
+    later.Qplatan1.fieldByName(QStringLiteral("mes"))->setAsString(QStringLiteral("01"));
+    later.Qplatan1.fieldByName(QStringLiteral("obvrska"))->setAsString(QStringLiteral("101"));
+    later.Qplatan1.fieldByName(QStringLiteral("cenabod"))->setAsString(QStringLiteral("100"));
+    later.Qplatan1.post();
+    staff.rabMozePromeni = true;
+    const struct {
+        const char *ime, *prezime, *mbroj, *bod;
+    } people[] = {{"Ана", "Петровска", "0101990455001", "400"}, {"Марко", "Илиевски", "0202985450002", "350"}};
+    for (const auto& p : people) {
+        staff.Qpl_rab.append();
+        for (const auto& [name, value] : {std::pair{"ime", p.ime}, {"prezime", p.prezime}, {"mbroj", p.mbroj},
+                                          {"bod", p.bod}})
+            staff.Qpl_rab.fieldByName(QLatin1String(name))->setAsString(QString::fromUtf8(value));
+        staff.saveEmployee();
+        later.pickEmployee(staff.Qpl_rab.fieldByName(QStringLiteral("sifra"))->asInteger());
+        later.appendPeriod(payroll::PeriodKind::Effective);
+    }
+    later.refreshMonth();
+    // A whole month's work (176 hours, the month's hours) at points × 100;
+    // contributions 28 % of gross (pension 18.8, health 7.5, unemployment
+    // 1.2, additional 0.5: the gross is above the minimum base of half the
+    // average pay, 30,000); income tax 10 % of gross less contributions
+    // less the exemption; net the rest.
+    QStringList rows;
+    {
+        auto rs = conn().query(data::Sql("select bruto, pio, fzo, vrab, pvrd, oslob, pdn, neto from platan2"
+                                         " where knig=? and client=? and godina=? order by sifra",
+                                         {s.knig, s.client, s.godina}));
+        while (rs.next()) {
+            QStringList r;
+            for (int i = 0; i < 8; ++i)
+                r << rs.value(i).value<Currency>().toString(2);
+            rows << r.join(u' ');
+        }
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        // 400 × 100; 7520 + 3000 + 480 + 200 = 11200; (40000 − 11200 − 10000) × 10 % = 1880;
+                        // 40000 − 11200 − 1880
+                        "40000.00 7520.00 3000.00 480.00 200.00 10000.00 1880.00 26920.00",
+                        // 350 × 100; 6580 + 2625 + 420 + 175 = 9800; (35000 − 9800 − 10000) × 10 % = 1520;
+                        // 35000 − 9800 − 1520
+                        "35000.00 6580.00 2625.00 420.00 175.00 10000.00 1520.00 23680.00"}))
+        << qPrintable(dialogs().messages().join(u'\n'));
+    const QString payrollVoucher = sub + QStringLiteral("-0008");
+    later.Qplatan1.edit();
+    later.Qplatan1.fieldByName(QStringLiteral("nalog"))->setAsString(payrollVoucher);
+    later.Qplatan1.fieldByName(QStringLiteral("dataispl"))->setAsDate(QDate(Year, 2, 5));
+    later.Qplatan1.post();
+    payroll::LaterPayrollPosting payrollPosting(conn(), app::DM1->shell.session());
+    const payroll::PayrollPreview payrollLines =
+        payrollPosting.preview(later.Qplatan1.fieldByName(QStringLiteral("vrska"))->asString(), {});
+    EXPECT_EQ(payrollLines.difference(), 0);
+    payrollPosting.transfer(payrollLines.lines());
+    // The declaration: the gross 75000 an expense, the nets 26920 + 23680
+    // owed to the employees, the tax 1880 + 1520 and each contribution owed
+    // to the state.
+    EXPECT_EQ(lines(payrollVoucher), (QStringList{"4200 0 75000.00 0.00", "2400 0 0.00 50600.00", "2340 0 0.00 3400.00",
+                                                  "2341 0 0.00 14100.00", "2342 0 0.00 5625.00", "2343 0 0.00 375.00",
+                                                  "2344 0 0.00 900.00"}));
+
+    // ---- The VAT book's fills for March from the goods documents: the
+    // receipts in the book of received invoices, the invoice in the book
+    // of issued ones, each with its amount and VAT per rate.
+    books::Dm6Kvif& kvif = app::DM6->books.kvif;
+    kvif.boxes = {true, true, true};
+    app::DM1->shell.setWholeDocument(true);   // the operator's "whole document" tick
+    struct VatBook {
+        const char* kind;
+        QStringList rows;   // faktura, iznos, ddv1, ddv2
+    };
+    // The book keeps the suppliers' invoice numbers in Latin letters.
+    for (const VatBook& v : {VatBook{"vfd", {"VF-1 2230.00 180.00 50.00",    // the warehouse's receipt
+                                             "VF-2 472.00 72.00 0.00"}},        // the shop's receipt
+                             {"ifd", {"00001-26 1440.00 162.00 18.00"}}}) {  // the invoice
+        sessionColumns({{"vid_knig", QLatin1String(v.kind)}});
+        kvif.openBook();
+        const books::KvifRun filled =
+            kvif.fillFromGoods(books::kvifGoodsSource(app::DM1->goodsinvoices), QDate(Year, 3, 1), QDate(Year, 3, 31));
+        EXPECT_EQ(filled.rows, v.rows.size()) << v.kind;
+        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
+                                         " order by faktura",
+                                         {QLatin1String(v.kind)}));
+        QStringList rows;
+        while (rs.next()) {
+            QStringList r{rs.text(0)};
+            for (int i = 1; i < 4; ++i)
+                r << rs.value(i).value<Currency>().toString(2);
+            rows << r.join(u' ');
+        }
+        EXPECT_EQ(rows, v.rows) << v.kind;
+    }
+
+    // ---- The partners' cards of the year: the buyer's invoice and its
+    // payment, the supplier's two invoices and their payment; nothing left.
+    // The period boxes hold dates as the program writes them ("01-01-2026").
+    ledger::Dm1Cards cards(conn(), app::DM1->reports);
+    const ledger::ReportContext year = ledger::reportContext(s, Year, core::dateText(QDate(Year, 1, 1)),
+                                                             core::dateText(QDate(Year, 12, 31)));
+    struct Card {
+        int firma;
+        QStringList rows;   // voucher, debit, credit
+    };
+    for (const Card& c : {Card{56, {invoiceVoucher + QStringLiteral(" 1440.00 0.00"),    // the invoice
+                                    bankVoucher + QStringLiteral(" 0.00 1440.00")}},   // its payment
+                          Card{55, {receiptVoucher + QStringLiteral(" 0.00 2230.00"),  // ВФ-1
+                                    shopVoucher + QStringLiteral(" 0.00 472.00"),      // ВФ-2
+                                    bankVoucher + QStringLiteral(" 2702.00 0.00")}}}) { // both paid
+        ledger::CardSelection partner;
+        partner.firma = c.firma;
+        partner.cfirma = s.cfirma(c.firma);
+        const ledger::CardForm card = cards.openCard(ledger::CardKind::Partner, s, year, {}, partner, true);
+        QStringList cardRows;
+        for (card.dataset->first(); !card.dataset->eof(); card.dataset->next())
+            cardRows << QStringLiteral("%1 %2 %3").arg(card.dataset->fieldByName(QStringLiteral("nalog"))->asString(),
+                                                       field(*card.dataset, "dolguva").toString(2),
+                                                       field(*card.dataset, "pobaruva").toString(2));
+        EXPECT_EQ(cardRows, c.rows) << c.firma;
+    }
+
+    // ---- The ledger: every voucher balances, the journal as a whole too,
+    // and the VAT accounts hold exactly the documents' VAT.
+    EXPECT_EQ(text("select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}).toInt(), 0);
+    EXPECT_EQ(Currency::fromString(text("select sum(dolguva)-sum(pobaruva) from gkniga where kcg=?", {s.kcg()})),
+              Currency());
+    struct Balance {
+        const char* konto;
+        const char* saldo;   // debit − credit
+    };
+    for (const Balance& b : {Balance{"1300", "252"},    // the receipts' VAT at 18 %: 180 + 72
+                             {"1301", "50"},            // the receipt's VAT at 5 %
+                             {"2300", "-198"},          // VAT at 18 % of the invoice and the day: 162 + 36
+                             {"2301", "-18"}}) {        // the invoice's VAT at 5 %
+        EXPECT_EQ(Currency::fromString(text("select coalesce(sum(dolguva)-sum(pobaruva),0) from gkniga where kcg=? and konto=?",
+                                            {s.kcg(), QLatin1String(b.konto)})),
+                  cur(b.saldo))
+            << b.konto;
+    }
+
+    // ---- The trial balance of the year per account: debit, credit and
+    // balance.
+    ledger::Dm1Reports& reports = app::DM1->reports;
+    data::Query& q = reports.openTrialBalance(ledger::TrialBalanceKind::Accounts, s, year, {});
+    ledger::fillTrialBalance(q, ledger::TrialBalanceKind::Accounts, reps.Mpregled2, 0);
+    QStringList trial;
+    Currency debit, credit;
+    for (reps.Mpregled2.first(); !reps.Mpregled2.eof(); reps.Mpregled2.next()) {
+        trial << QStringLiteral("%1 %2 %3 %4").arg(reps.Mpregled2.fieldByName(QStringLiteral("konto"))->asString(),
+                                                   field(reps.Mpregled2, "dol3").toString(2),
+                                                   field(reps.Mpregled2, "pob3").toString(2),
+                                                   field(reps.Mpregled2, "sal3").toString(2));
+        debit += field(reps.Mpregled2, "dol3");
+        credit += field(reps.Mpregled2, "pob3");
+    }
+    EXPECT_EQ(trial, (QStringList{"1000 11440.00 3202.00 8238.00",     // capital 10000 + the buyer 1440; the supplier 2702 + the till 500
+                                  "1020 736.00 300.00 436.00",         // the till: the day 236 + 500 from the bank; the trip 300
+                                  "1200 1440.00 1440.00 0.00",         // the invoice, paid
+                                  "1300 252.00 0.00 252.00",           // input VAT 18 %: 180 + 72
+                                  "1301 50.00 0.00 50.00",             // input VAT 5 %
+                                  "2200 2702.00 2702.00 0.00",         // the supplier's invoices 2230 + 472, paid
+                                  "2300 0.00 198.00 -198.00",          // output VAT 18 %: 162 + 36
+                                  "2301 0.00 18.00 -18.00",            // output VAT 5 %
+                                  "2340 0.00 3400.00 -3400.00",        // January's income tax 1880 + 1520
+                                  "2341 0.00 14100.00 -14100.00",      // pension 7520 + 6580
+                                  "2342 0.00 5625.00 -5625.00",        // health 3000 + 2625
+                                  "2343 0.00 375.00 -375.00",          // additional health 200 + 175
+                                  "2344 0.00 900.00 -900.00",          // unemployment 480 + 420
+                                  "2400 0.00 50600.00 -50600.00",      // nets 26920 + 23680
+                                  "4200 75000.00 0.00 75000.00",       // gross 40000 + 35000
+                                  "4400 300.00 0.00 300.00",           // the business trip
+                                  "6600 2000.00 650.00 1350.00",       // the warehouse: 2000 in, 650 out
+                                  "6610 590.00 236.00 354.00",         // the shop at selling value: 590 in, 236 out
+                                  "6690 0.00 100.00 -100.00",          // the shop's margin
+                                  "6691 36.00 90.00 -54.00",           // the VAT in the shop's prices: 90 in, 36 sold
+                                  "7010 850.00 0.00 850.00",           // cost of goods sold: 650 + 200
+                                  "7420 0.00 1260.00 -1260.00",        // revenue of the invoice 900 + 360
+                                  "7425 0.00 200.00 -200.00",          // revenue of the shop
+                                  "9000 0.00 10000.00 -10000.00"}));   // the capital
+    // Σ debit = 11440 + 736 + 1440 + 252 + 50 + 2702 + 75000 + 300 + 2000 + 590 + 36 + 850 = 95396
+    // Σ credit = 3202 + 300 + 1440 + 2702 + 198 + 18 + 3400 + 14100 + 5625 + 375 + 900 + 50600 + 650
+    //            + 236 + 100 + 90 + 1260 + 200 + 10000 = 95396
+    EXPECT_EQ(debit, cur("95396"));
+    EXPECT_EQ(credit, cur("95396"));
+
+    // ---- The year-end transfer: the next year's opening voucher carries
+    // the balances; the paid invoices carry nothing.
+    test::Scenario(conn(), s).year(Year + 1).active(s.client, Year + 1).voucherSubgroup(0, QStringLiteral("00"));
+    data::Session next = s;
+    next.godina = Year + 1;
+    const books::TransferResult carried = books::YearTransfer(app::DM1->books, next).transfer({});
+    EXPECT_TRUE(carried.created);
+    QStringList opening;
+    auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where kcg=? and nalog='00-0001'"
+                                     " order by konto, firma",
+                                     {next.kcg()}));
+    while (rs.next())
+        opening << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs.text(0))
+                       .arg(rs.value(1).toInt())
+                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
+    EXPECT_EQ(opening, (QStringList{"1000 0 8238.00 0.00",      // the bank
+                                    "1020 0 436.00 0.00",       // the till
+                                    "1300 0 252.00 0.00",       // input VAT 18 %
+                                    "1301 0 50.00 0.00",        // input VAT 5 %
+                                    "2300 0 0.00 198.00",       // output VAT 18 %
+                                    "2301 0 0.00 18.00",        // output VAT 5 %
+                                    "2340 0 0.00 3400.00",      // the payroll's tax and contributions, unpaid
+                                    "2341 0 0.00 14100.00",
+                                    "2342 0 0.00 5625.00",
+                                    "2343 0 0.00 375.00",
+                                    "2344 0 0.00 900.00",
+                                    "2400 0 0.00 50600.00",     // the nets, unpaid
+                                    "6600 0 1350.00 0.00",      // the warehouse: 600 + 750
+                                    "6610 0 354.00 0.00",       // the shop: 3 × 118.00
+                                    "6690 0 0.00 100.00",       // the shop's margin
+                                    "6691 0 0.00 54.00",        // the VAT left in the shop's prices
+                                    "9000 0 0.00 10000.00"}));  // the capital
+    // The year's result stays out of the balances: revenue 1260 + 200 −
+    // cost of goods 850 − the trip 300 − the gross pay 75000 = −74690, the
+    // opening voucher's difference (10680 debit − 85370 credit).
+    EXPECT_EQ(carried.difference, -74690);
 }
 
 } // namespace

@@ -260,13 +260,27 @@ TEST_F(LaterCalc, AnEmployeePaidOnlyByAnotherBody)
         EXPECT_EQ(row(3, name), Currency()) << name;
 }
 
-TEST_F(LaterCalc, AMonthWithoutHoursIsRefused)
+// A month without its hours, or without the average pay that bounds every
+// contribution, is refused with the month named; the row keeps what it had.
+TEST_F(LaterCalc, AMonthWithoutHoursOrAveragePayIsRefused)
 {
     employee(3);
     laterRow(3);
-    db().exec(QStringLiteral("update pl_mpar set casovi=0 where godmes='2012-05'"));
-    later.Qpln_mpar.refresh();
-    EXPECT_THROW(later.NormalnaPlata2(0), PayrollError);
+    period(later.Qplatan3ef, "001", "176", "20000");
+    for (const char* missing : {"casovi", "mpp"}) {
+        SCOPED_TRACE(missing);
+        db().exec(QStringLiteral("update pl_mpar set casovi=176, mpp=30000 where godmes='2012-05'"));
+        db().exec(QStringLiteral("update pl_mpar set %1=0 where godmes='2012-05'").arg(QLatin1String(missing)));
+        later.Qpln_mpar.refresh();
+        try {
+            later.NormalnaPlata2(0);
+            ADD_FAILURE() << "calculated";
+        } catch (const PayrollError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("2012-05"))) << qPrintable(e.text());
+        }
+        for (const char* name : {"bruto", "pio", "neto"})
+            EXPECT_EQ(row(3, name), Currency()) << name;
+    }
 }
 
 TEST_F(LaterCalc, TheFileGoesToItsFolderTheClipboardAndTheDesktop)

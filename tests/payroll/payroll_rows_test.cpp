@@ -191,6 +191,28 @@ TEST_F(PayrollRows, AMonthWithoutParametersRefusesThePostNamingTheMonth)
     EXPECT_EQ(GrossNet(ctx).netovobruto(C("20000"), C("176"), {}, {}, {}, {}), Currency());
 }
 
+// Without the month's average pay every contribution would come out 0: the
+// regular row is refused, naming the month, and nothing is stored.
+TEST_F(PayrollRows, AMonthWithoutAveragePayRefusesTheRegularRow)
+{
+    employee(1);
+    db().exec(QStringLiteral("update pl_mpar set mpp=0 where godmes='2012-05'"));
+    month(QStringLiteral("05"), QStringLiteral("101"));
+    rows().append();
+    rows().fieldByName(QStringLiteral("sifra"))->setAsInteger(1);
+    rows().fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(C("20000"));
+    try {
+        rows().post();
+        FAIL() << "posted without the average pay";
+    } catch (const PayrollError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("МПП"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("2012-05"))) << e.text().toStdString();
+    }
+    rows().cancel();
+    dm.applyPayRows();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata2")), 0);
+}
+
 TEST_F(PayrollRows, TwentySixPostsReachTheServerTogether)
 {
     for (int i = 1; i <= 26; ++i)
