@@ -71,6 +71,12 @@ TEST_F(PayrollProgramTest, ANewMonthFromItsEmployeesToThePostedVoucher)
     test::click(w.Button5);
     EXPECT_EQ(stored("select group_concat(concat(godina, '-', mes)) from platan1").toString(),
               QStringLiteral("2026-01"));
+    // The month's point value: a point pays 100 denars, so the points'
+    // pay lies above the contributions' lowest base (half the average pay).
+    payroll::Dm2LaterPayroll& later = app::DM2->later;
+    later.Qplatan1.edit();
+    later.Qplatan1.fieldByName(QStringLiteral("cenabod"))->setAsString(QStringLiteral("100"));
+    later.Qplatan1.post();
     payroll::Tf_rab& employees = *payroll::f_rab;
     ASSERT_TRUE(employees.isVisible());
     employees.CheckBox2->setChecked(true);
@@ -90,12 +96,12 @@ TEST_F(PayrollProgramTest, ANewMonthFromItsEmployeesToThePostedVoucher)
     EXPECT_EQ(stored("select count(*) from platan3").toInt(), 2);
 
     // A second period for the first employee, the month refreshed.
-    payroll::Dm2LaterPayroll& later = app::DM2->later;
     ASSERT_TRUE(later.Qplatan2.locate(QStringLiteral("ime"), QStringLiteral("Ана")));
     test::click(w.Button1);
     EXPECT_EQ(stored("select count(*) from platan3").toInt(), 3);
     test::click(w.Button3);
-    EXPECT_EQ(stored("select count(*) from platan2 where neto>0").toInt(), 2);
+    EXPECT_EQ(stored("select count(*) from platan2 where neto>0").toInt(), 2)
+        << qPrintable(w.StatusBar1->currentMessage());
 
     // The return file, and the link to the portal that follows it.
     test::click(w.Button4);
