@@ -398,8 +398,27 @@ void Dm2Payroll::applyPayRows()
 
 void Dm2Payroll::applyMonthDetails()
 {
-    for (Query* q : {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2})
-        applyMonth(*q);
+    // A pay row and what follows it (its additional-calculation row, its
+    // deductions) are stored together, the locks read by the first write:
+    // refused, none of them is, and all of them are dropped.
+    Query* const month[] = {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2};
+    const auto drop = [&month] {
+        for (Query* q : month)
+            if (q->isActive())
+                q->cancelUpdates();
+    };
+    try {
+        data::runTransaction(m_conn, [&](data::Connection&) {
+            for (Query* q : month)
+                applyMonth(*q);
+        });
+    } catch (const data::Refused&) {
+        drop();
+        throw;
+    } catch (const PayrollError&) {
+        drop();
+        throw;
+    }
 }
 
 void Dm2Payroll::placeInMonth(const QList<int>& codes)

@@ -126,7 +126,10 @@ int main(int argc, char** argv)
         int failed = 0;
         for (int i = 0; i < count; ++i) {
             if (i == lockAfter) {
-                test::reliability::lockTheYear(conn, session);
+                if (scenario->lock)
+                    scenario->lock(conn, session);
+                else
+                    test::reliability::lockTheYear(conn, session);
                 out << "ok locked" << Qt::endl;
             }
             try {

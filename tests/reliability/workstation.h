@@ -52,6 +52,9 @@ struct ScenarioDef {
     // each worker before it reports ready; the operation it returns, which
     // keeps what was opened, replaces `operation`.
     std::function<Operation(data::Connection& conn, const data::Session& session)> open = {};
+    // What a workstation sets that stops the scenario's writes (the payroll
+    // month's lock, say); the client-year's lock (lockTheYear) when empty.
+    std::function<void(data::Connection& conn, const data::Session& session)> lock = {};
 };
 
 // Every scenario by name; a new one is one more row.
