@@ -838,17 +838,41 @@ void Dm2Payroll::Nevraboteni_lica_javni_raboti()
 
 void Dm2Payroll::rowAfterPost(Dataset& ds)
 {
+    const auto companion = [&] {
+        if (plata5stop || F(Qplata1, "obvrska")->asString() == u"201")
+            return;
+        const PayContext ctx = context();
+        if (paidByPoints(ctx.client, ctx.employee))
+            return;
+        mirrorPlata5(ds);
+    };
     ++m_posts;
-    if (m_posts > 25 || ap1()) {
-        m_posts = 0;
-        applyPayRows();
+    if (m_posts <= 25 && !ap1()) {
+        companion();
+        return;
     }
-    if (plata5stop || F(Qplata1, "obvrska")->asString() == u"201")
-        return;
-    const PayContext ctx = context();
-    if (paidByPoints(ctx.client, ctx.employee))
-        return;
-    mirrorPlata5(ds);
+    m_posts = 0;
+    // The rows sent, the row's companion made once the row has its id, and
+    // the companions sent with them: one write, refused whole.
+    Query* const sent[] = {&Qplata2, &Qplata5};
+    const auto drop = [&sent] {
+        for (Query* q : sent)
+            if (q->isActive())
+                q->cancelUpdates();
+    };
+    try {
+        data::runTransaction(m_conn, [&](data::Connection&) {
+            applyMonth(Qplata2);
+            companion();
+            applyMonth(Qplata5);
+        });
+    } catch (const data::Refused&) {
+        drop();
+        throw;
+    } catch (const PayrollError&) {
+        drop();
+        throw;
+    }
 }
 
 void Dm2Payroll::mirrorPlata5(Dataset& row)

@@ -496,7 +496,7 @@ void Dm1Retail::postLine(const std::function<void()>& post)
                 writeColourRow();
                 Qpblok_total();
             },
-            {.attempts = 1});
+            {.attempts = 1, .raceKeys = {}});
     } catch (...) {
         m_linePosted = false;
         if (written) {
