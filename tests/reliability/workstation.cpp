@@ -751,13 +751,16 @@ Operation openPayroll(data::Connection& conn, const data::Session& session)
     };
 }
 
-// The payroll window's "зк" of March ticked on a workstation of its own.
-void lockPayrollMonth(data::Connection& conn, const data::Session& session)
+// The payroll window of a workstation of its own on March, whose "зк" the
+// step returned ticks.
+std::function<void()> openPayrollMonthLock(data::Connection& conn, const data::Session& session)
 {
     auto d = openPayrollDesk(conn, session, QStringLiteral("zkpl"));
-    data::putPosted(d->payroll.Qplata1, "zakl", 1);
-    if (conn.scalar(data::Sql("select zakl from plata1 where (kcg=?) and (mes='03')", {session.kcg()})).toInt() != 1)
-        throw std::runtime_error("the month was not locked");
+    return [d, &conn, kcg = session.kcg()] {
+        data::putPosted(d->payroll.Qplata1, "zakl", 1);
+        if (conn.scalar(data::Sql("select zakl from plata1 where (kcg=?) and (mes='03')", {kcg})).toInt() != 1)
+            throw std::runtime_error("the month was not locked");
+    };
 }
 
 // The bank account of the statements, and the accounts and partner their
@@ -927,7 +930,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"vat-book", {}, {}, openVatBook},
         {"docstore", uploadToStore, addDocStore},
         {"retail", {}, addShop, openTill},
-        {"payroll", {}, addPayrollMonth, openPayroll, lockPayrollMonth},
+        {"payroll", {}, addPayrollMonth, openPayroll, openPayrollMonthLock},
         {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
     };
