@@ -3,6 +3,7 @@
 #include "core/currency.h"
 #include "core/heap.h"
 #include "core/settings.h"
+#include "data/transactionend.h"
 #include "data/rowstore.h"
 #include "data/writestamps.h"
 
@@ -19,7 +20,9 @@
 #include <QThread>
 
 #include <cmath>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 namespace kovra::data {
 
@@ -266,11 +269,16 @@ core::Currency ResultSet::amount(int col) const
 
 Connection::Connection(ConnectionParams params) : m_params(std::move(params)) {}
 
+namespace {
+QHash<const Connection*, std::vector<std::function<void(bool)>>>& endWork();
+} // namespace
+
 Connection::~Connection()
 {
     if (g_main == this)
         g_main = nullptr;
     close();
+    endWork().remove(this);   // nothing left to put back
 }
 
 void Connection::setParams(const ConnectionParams& params)
@@ -633,6 +641,7 @@ void Connection::commit()
             m_txAborted = false;
             m_abortConflict = false;
             m_abortText.clear();
+            detail::transactionEnded(*this, false);
         }
         fail(e);
     }
@@ -646,8 +655,11 @@ void Connection::commit()
     } catch (...) {
         writes::noteAll();   // committed or not: nobody can tell
         m_txWrites.clear();
+        // Rows marked stored stay so: sending them again could store them twice.
+        detail::transactionEnded(*this, true);
         throw;
     }
+    detail::transactionEnded(*this, true);
     for (const QString& table : std::as_const(m_txWrites))
         writes::mark(table);
     m_txWrites.clear();
@@ -667,6 +679,12 @@ void Connection::rollback()
     if (!m_txAborted) {
         m_abortConflict = false;
         m_abortText.clear();
+        // Runs while the failure unwinds (a Transaction's destructor): what
+        // puts the client's side back cannot fail the rollback.
+        try {
+            detail::transactionEnded(*this, false);
+        } catch (...) {
+        }
     } else if (!wasAborted) {
         m_abortText = QStringLiteral("an inner unit of work failed");
     }
@@ -724,6 +742,50 @@ Connection& Connection::main()
 }
 
 void Connection::setMain(Connection* c) { g_main = c; }
+
+// -------------------------------------------------------------- work at the end of a transaction
+
+namespace {
+// By connection; the program's connections live on one thread.
+QHash<const Connection*, std::vector<std::function<void(bool)>>>& endWork()
+{
+    static QHash<const Connection*, std::vector<std::function<void(bool)>>> lists;
+    return lists;
+}
+} // namespace
+
+void whenTransactionEnds(Connection& c, std::function<void(bool committed)> then)
+{
+    if (!c.inTransaction()) {
+        then(true);
+        return;
+    }
+    endWork()[&c].push_back(std::move(then));
+}
+
+namespace detail {
+
+void transactionEnded(Connection& c, bool committed)
+{
+    const auto it = endWork().find(&c);
+    if (it == endWork().end())
+        return;
+    const std::vector<std::function<void(bool)>> work = std::move(*it);
+    endWork().erase(it);
+    std::exception_ptr first;
+    for (auto w = work.rbegin(); w != work.rend(); ++w) {
+        try {
+            (*w)(committed);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+} // namespace detail
 
 // -------------------------------------------------------------- Transaction
 

@@ -6,9 +6,11 @@
 #include "data/insertbatch.h"
 #include "data/newrow.h"
 #include "data/placeholders_p.h"
+#include "data/transactionend.h"
 #include "data/writestamps.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QHash>
 
 #include <algorithm>
@@ -146,6 +148,9 @@ struct Query::Private {
     // Server settings that decide whether batched auto-increment ids are consecutive.
     Connection* settingsOf = nullptr;
     AutoIncrement autoIncrement;
+    // Counts the times the rows were dropped (closed, read again): rows kept
+    // from before point into storage that is gone.
+    quint64 rowsGeneration = 0;
 };
 
 namespace {
@@ -455,11 +460,16 @@ std::vector<int> Query::takeColumns(const std::vector<ColumnInfo>& cols)
         if (ci.type == MYSQL_TYPE_BIT)
             bits.push_back(int(i));
     }
+    ++p->rowsGeneration;
     setColumns(std::move(defs));
     return bits;
 }
 
-void Query::doClose() { p->layoutReady = false; }
+void Query::doClose()
+{
+    p->layoutReady = false;
+    ++p->rowsGeneration;
+}
 
 QString Query::updatingTable() const
 {
@@ -860,6 +870,23 @@ void Query::applyUpdates()
                 execUpdate(row, original);
             ids = runInserts(batches);
         });
+        // Written into a transaction opened before: until it commits, the
+        // rows are pending again should it end otherwise (a unit refused
+        // further on, or run again by the runner).
+        if (Connection& c = connection(); c.inTransaction())
+            whenTransactionEnds(c, [self = QPointer<Query>(this), generation = p->rowsGeneration, rows = st.rows,
+                                    originals = st.originals](bool committed) mutable {
+                if (committed || !self || !self->isActive() || self->p->rowsGeneration != generation)
+                    return;
+                Query& q = *self;
+                if (q.state() == DatasetState::Edit || q.state() == DatasetState::Insert)
+                    q.cancel();
+                const Bookmark b = q.bookmark();
+                q.store().rows = std::move(rows);
+                q.store().originals = std::move(originals);
+                q.rebuildVisible();
+                q.restoreCursor(q.storeIndexOfBookmark(b));
+            });
         for (const auto& [s, id] : ids)
             setCell(s, p->autoInc, qlonglong(id));
         clearUpdateLog();

@@ -4,6 +4,7 @@
 #include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "goods/document.h"
 #include "goods/registers/warehouses.h"
 #include "shell/clients.h"
@@ -578,9 +579,27 @@ void Dm1Goods::saveOpenDocuments()
 
 void Dm1Goods::sredi_nesred()
 {
-    if (stock.Mnesred.recordCount() > 0)
-        saveOpenDocuments();
-    stock.sredi_nesred(writer(), m_shell.clock().date(), stockStatus);
+    const QDate today = m_shell.clock().date();
+    if (stock.Mnesred.recordCount() == 0) {
+        stock.sredi_nesred(writer(), today, stockStatus);
+        return;
+    }
+    // The pending lines and the stock they move are stored together, the
+    // guard's reads taken by the first write: refused or failed, neither
+    // is, the lines stay pending and their pairs queued. Inside a caller's
+    // unit (leaving a document's lines) this is part of it.
+    try {
+        data::runTransaction(
+            m_conn,
+            [&](data::Connection&) {
+                saveOpenDocuments();
+                stock.sredi_nesred(writer(), today, stockStatus);
+            },
+            {.raceKeys = {QStringLiteral("zaliha_key"), QStringLiteral("zaliha_cs_key")}});
+    } catch (...) {
+        forgetGuardReads();
+        throw;
+    }
 }
 
 Currency Dm1Goods::nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,

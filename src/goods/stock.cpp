@@ -5,6 +5,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/transactionend.h"
 #include "data/writestamps.h"
 #include "goods/guards.h"
 
@@ -263,10 +264,17 @@ void StockCache::sredi_nesred(const data::Session& writer, const QDate& today,
             {.raceKeys = {QStringLiteral("zaliha_key"), QStringLiteral("zaliha_cs_key")}});
         from = to;
     }
-    queueRebuilt(Mnesred);
-    Mnesred.close();
-    Mnesred.emptyTable();
-    Mnesred.open();
+    // Inside a caller's unit (lines stored with their stock) the queue is
+    // done once that unit commits; when it ends otherwise, nothing of the
+    // rebuild stays and the pairs wait for the next one.
+    data::whenTransactionEnds(m_conn, [this](bool committed) {
+        if (!committed)
+            return;
+        queueRebuilt(Mnesred);
+        Mnesred.close();
+        Mnesred.emptyTable();
+        Mnesred.open();
+    });
 }
 
 void StockCache::rebuildPairs(Connection& c, const std::vector<Pair>& pairs, size_t from, size_t to, const QDate& today)

@@ -407,8 +407,27 @@ void Dm2Payroll::applyPayRows()
 
 void Dm2Payroll::applyMonthDetails()
 {
-    for (Query* q : {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2})
-        applyMonth(*q);
+    // A pay row and what follows it (its additional-calculation row, its
+    // deductions) are stored together, the locks read by the first write:
+    // refused, none of them is, and all of them are dropped.
+    Query* const month[] = {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2};
+    const auto drop = [&month] {
+        for (Query* q : month)
+            if (q->isActive())
+                q->cancelUpdates();
+    };
+    try {
+        data::runTransaction(m_conn, [&](data::Connection&) {
+            for (Query* q : month)
+                applyMonth(*q);
+        });
+    } catch (const data::Refused&) {
+        drop();
+        throw;
+    } catch (const PayrollError&) {
+        drop();
+        throw;
+    }
 }
 
 void Dm2Payroll::placeInMonth(const QList<int>& codes)
@@ -829,17 +848,41 @@ void Dm2Payroll::Nevraboteni_lica_javni_raboti()
 
 void Dm2Payroll::rowAfterPost(Dataset& ds)
 {
+    const auto companion = [&] {
+        if (plata5stop || F(Qplata1, "obvrska")->asString() == u"201")
+            return;
+        const PayContext ctx = context();
+        if (paidByPoints(ctx.client, ctx.employee))
+            return;
+        mirrorPlata5(ds);
+    };
     ++m_posts;
-    if (m_posts > 25 || ap1()) {
-        m_posts = 0;
-        applyPayRows();
+    if (m_posts <= 25 && !ap1()) {
+        companion();
+        return;
     }
-    if (plata5stop || F(Qplata1, "obvrska")->asString() == u"201")
-        return;
-    const PayContext ctx = context();
-    if (paidByPoints(ctx.client, ctx.employee))
-        return;
-    mirrorPlata5(ds);
+    m_posts = 0;
+    // The rows sent, the row's companion made once the row has its id, and
+    // the companions sent with them: one write, refused whole.
+    Query* const sent[] = {&Qplata2, &Qplata5};
+    const auto drop = [&sent] {
+        for (Query* q : sent)
+            if (q->isActive())
+                q->cancelUpdates();
+    };
+    try {
+        data::runTransaction(m_conn, [&](data::Connection&) {
+            applyMonth(Qplata2);
+            companion();
+            applyMonth(Qplata5);
+        });
+    } catch (const data::Refused&) {
+        drop();
+        throw;
+    } catch (const PayrollError&) {
+        drop();
+        throw;
+    }
 }
 
 void Dm2Payroll::mirrorPlata5(Dataset& row)

@@ -474,19 +474,42 @@ void Dm1Retail::repriceBillDiscount()
 // writes the line; what it found is told once the write is done.
 void Dm1Retail::postLine(const std::function<void()>& post)
 {
-    m_shortage.reset();
-    m_linePosted = false;
-    const Dataset& ds = Qpblok;
-    const bool checked = !bez_kontrola && F(ds, "kol0")->asCurrency() > Currency()
-                         && !F(ds, "itemno")->asString().isEmpty() && F(ds, "usluga")->asInteger() == 0;
-    if (checked)
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            // The client-year rows before the stock row the check reads.
-            data::guardWrite(c, writeRule());
-            post();
-        });
-    else
-        post();
+    // The line and what its save writes after it (its colour row, the
+    // bill's totals) are stored together, the guard read first (the
+    // client-year rows before the stock row the check reads): a lock set
+    // meanwhile refuses all of them. Run once: a line already marked saved
+    // cannot be sent again, so a conflict leaves nothing stored and the
+    // bill is read again as it stands.
+    bool written = false;
+    try {
+        data::runTransaction(
+            m_conn,
+            [&](data::Connection& c) {
+                m_shortage.reset();
+                m_linePosted = false;
+                data::guardWrite(c, writeRule());
+                post();
+                written = m_linePosted;
+                if (!written)
+                    return;
+                lineSaved(false);
+                writeColourRow();
+                Qpblok_total();
+            },
+            {.attempts = 1, .raceKeys = {}});
+    } catch (...) {
+        m_linePosted = false;
+        if (written) {
+            m_bill.reset();
+            for (Query* q : {&Qdok3, &Qpblok})
+                if (q->isActive()) {
+                    if (editing(*q))
+                        q->cancel();
+                    q->refresh();
+                }
+        }
+        throw;
+    }
     if (m_shortage) {
         const QString s = core::formatFloat(QString(), m_shortage->stock);
         if (status)
@@ -557,9 +580,6 @@ void Dm1Retail::lineAfterPost()
     const QString itemno = text(Qpblok, "itemno");
     if (!itemno.isEmpty() && text(m_goods.Qparts, "itemno") != itemno)
         m_goods.postaviPart(itemno);
-    lineSaved(false);
-    writeColourRow();
-    Qpblok_total();
     if (!novitemno.isEmpty() && newLineWanted)
         newLineWanted();
 }

@@ -6,6 +6,7 @@
 
 #include "core/formats.h"
 #include "data/fields.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 
 namespace kovra::sales {
@@ -76,10 +77,23 @@ void Dm1Sales::izlez_total()
 
 QString Dm1Sales::leaveIssueLines()
 {
-    applyIssueLines();
-    izlez_total();
-    applyHeader();
-    m_goods.sredi_nesred();
+    // The lines, the header's totals and the stock they move are stored
+    // together, the guard's reads taken by the first write: refused or
+    // failed, none of them is, and the lines stay pending.
+    try {
+        data::runTransaction(
+            m_conn,
+            [&](data::Connection&) {
+                applyIssueLines();
+                izlez_total();
+                applyHeader();
+                m_goods.sredi_nesred();
+            },
+            {.raceKeys = {QStringLiteral("zaliha_key"), QStringLiteral("zaliha_cs_key")}});
+    } catch (...) {
+        m_goods.forgetGuardReads();
+        throw;
+    }
     if (hasRows(m_goods.Qizlez2))
         m_goods.postaviPart(text(m_goods.Qizlez2, "itemno"));
     return totalsCheck();

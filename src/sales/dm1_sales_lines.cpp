@@ -10,6 +10,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/transactionend.h"
 #include "data/writestamps.h"
 #include "goods/dm1_goods.h"
 #include "goods/stock.h"
@@ -763,9 +764,15 @@ void Dm1Sales::applyIssueLines()
         m_goods.forgetGuardReads();
         throw;
     }
-    m_deletedIssueLines.clear();
-    m_drawnItems.clear();
-    m_drawnLots.clear();
+    // Inside a larger unit, kept until it commits: run again, it checks and
+    // deletes them again.
+    data::whenTransactionEnds(m_conn, [this](bool committed) {
+        if (!committed)
+            return;
+        m_deletedIssueLines.clear();
+        m_drawnItems.clear();
+        m_drawnLots.clear();
+    });
     m_goods.outgoingRunning.written(runningHeld);
 }
 

@@ -285,6 +285,43 @@ TEST_F(PayrollRows, ALockTakenMeanwhileRefusesTheBatch)
     EXPECT_FALSE(dm.Qplata5.updatesPending());
 }
 
+// A pay row and its plata5 companion are stored together, the month's lock
+// read by the first of them: another workstation locking the month between
+// the two waits for both; locked before, both are refused and dropped.
+TEST_F(PayrollRows, APayRowAndItsCompanionAreStoredTogether)
+{
+    employee(1);
+    employee(2);
+    month(QStringLiteral("05"), QStringLiteral("101"));
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    const auto rule = [this] {
+        return data::WriteRule(shell.activation.current(), data::Right("f03"), data::WriteScope::Year);
+    };
+    bool between = false;
+    dm.Qplata5.setWriteRule([&] {
+        if (!between) {
+            between = true;   // the pay row written, its companion next
+            EXPECT_THROW(other->exec(QStringLiteral("update plata1 set zakl=1")), data::DbError);
+        }
+        return rule();
+    });
+    row(1, "20000");
+    dm.applyMonthDetails();
+    EXPECT_TRUE(between);
+    dm.Qplata5.setWriteRule(rule);
+    for (const char* table : {"plata2", "plata5"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1) << table;
+
+    row(2, "20000");
+    other->exec(QStringLiteral("update plata1 set zakl=1"));
+    EXPECT_THROW(dm.applyMonthDetails(), PayrollError);
+    for (const char* table : {"plata2", "plata5"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 1) << table;
+    EXPECT_FALSE(dm.Qplata2.updatesPending());
+    EXPECT_FALSE(dm.Qplata5.updatesPending());
+}
+
 TEST_F(PayrollRows, SwitchingTheSessionDropsRowsOfAMonthLockedMeanwhile)
 {
     employee(1);

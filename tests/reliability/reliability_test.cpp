@@ -105,11 +105,11 @@ protected:
     // scenario's lock (the client-year's unless it has its own) after its
     // `lockAfter`-th write, each making `count` writes. Every write after the
     // lock is refused, on the locking workstation and on the others: each
-    // of them writes, is refused with the locked year's message, and never writes again
+    // of them writes, is refused with `refusal`, and never writes again
     // (what it is told then may be the window's own notice, such as its
     // last document left empty by the refusal); at least one other
     // workstation met the lock. The values of the writes that held.
-    static QStringList runLocking(const char* scenario, int lockAfter, int count)
+    static QStringList runLocking(const char* scenario, int lockAfter, int count, const QString& refusal = kYearLocked)
     {
         std::vector<Station> stations(kWorkers, Station{QLatin1String(scenario)});
         stations.front().options = {QStringLiteral("--lock-after"), QString::number(lockAfter)};
@@ -129,7 +129,7 @@ protected:
                 } else {
                     EXPECT_TRUE(line.startsWith(QLatin1String("error "))) << line.toStdString();
                     if (!told) {
-                        EXPECT_EQ(line, QStringLiteral("error ") + kYearLocked) << "workstation " << w;
+                        EXPECT_EQ(line, QStringLiteral("error ") + refusal) << "workstation " << w;
                     }
                     told = locked = true;
                     refusedElsewhere += w == 0 ? 0 : 1;
@@ -183,6 +183,17 @@ protected:
     static QString stored(const char* sql)
     {
         return db().scalar(data::Sql(sql, {reliability::kKnig})).toString();
+    }
+    // The same over the values the workstations reported (`:values`), the
+    // tenant as `:knig`.
+    static QString storedOf(const char* sql, const QStringList& values)
+    {
+        if (values.isEmpty())
+            return QStringLiteral("0");
+        QVariantList list;
+        for (const QString& v : values)
+            list << v;
+        return db().scalar(data::Sql(sql).bind("knig", reliability::kKnig).bindList("values", list)).toString();
     }
 
     // The stock cache of `itemno` in the goods warehouse, and what the
@@ -371,6 +382,62 @@ TEST_F(ReliabilityTest, EightWorkstationsTypeLinesIntoOneReceipt)
     EXPECT_EQ(stockOf(reliability::kGoodsItems[0]), QString::number(kWorkers * rounds * 3));
 }
 
+// The client-year locked from one workstation while the others type lines
+// into the receipt, save receipts or invoice issues. A document's lines, its
+// totals and the stock they move are one unit: every write a workstation was
+// told held is stored whole, every one it was told was refused left nothing,
+// and the stock is what the stored lines move.
+TEST_F(ReliabilityTest, AYearLockedByOneWorkstationStopsTheGoodsWritesOfTheOthers)
+{
+    {
+        SCOPED_TRACE("lines of one receipt");
+        const QStringList written = runLocking("receipt-lines", 2, 6);
+        EXPECT_EQ(storedOf("select count(*) from dok2 where knig=:knig and iddok2 in (:values)", written),
+                  QString::number(written.size()));
+        EXPECT_EQ(stored("select count(*) from dok2 where knig=?"), QString::number(written.size()));
+        EXPECT_EQ(stockOf(reliability::kGoodsItems[0]), QString::number(written.size() * 3));
+    }
+    {
+        SCOPED_TRACE("receipts");
+        wipeTables();
+        const QStringList written = runLocking("receipts", 2, 5);
+        EXPECT_EQ(int(std::set<QString>(written.begin(), written.end()).size()), written.size());
+        // Each receipt reported with its two lines; a receipt refused has
+        // none (its header, numbered by "Нов" before the lock, stays empty).
+        EXPECT_EQ(storedOf("select count(*) from dok1 h where h.knig=:knig and h.dok='prd' and h.broj in (:values)"
+                           " and (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1)=2",
+                           written),
+                  QString::number(written.size()));
+        EXPECT_EQ(stored("select count(distinct l.dokbroj1) from dok2 l where l.knig=? and l.itemno<>''"),
+                  QString::number(written.size()));
+        for (const char* itemno : reliability::kGoodsItems)
+            EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
+    }
+    {
+        SCOPED_TRACE("invoiced issues");
+        wipeTables();
+        const QStringList written = runLocking("issues", 2, 5);
+        // Invoice numbers are taken only by the writes that held.
+        expectOneToN(written, written.size());
+        EXPECT_EQ(storedOf("select count(*) from dok1 h where h.knig=:knig and h.dok='isk' and h.nfakt in (:values)"
+                           " and (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1)=2",
+                           written),
+                  QString::number(written.size()));
+        // Leaving the lines and "Фактура" are two writes: a workstation the
+        // lock stopped at its invoice keeps that document's lines, whole and
+        // with their stock, uninvoiced; one stopped at the lines kept none.
+        EXPECT_EQ(stored("select count(*) from dok1 h where h.knig=? and h.dok='isk'"
+                         " and (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1) not in (0, 2)"),
+                  QStringLiteral("0"));
+        EXPECT_LE(stored("select count(*) from dok1 h where h.knig=? and h.dok='isk' and h.nfakt=0"
+                         " and exists (select 1 from dok2 l where l.dokbroj1=h.dokbroj1)")
+                      .toInt(),
+                  kWorkers);
+        for (const char* itemno : reliability::kGoodsItems)
+            EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
+    }
+}
+
 // Operators logged in view-only beside operators who may write: the
 // view-only ones are refused, take no number and write nothing. Four
 // writing workstations make four writes each.
@@ -481,8 +548,8 @@ TEST_F(ReliabilityTest, EightWorkstationsUploadIntoOneRecordOfTheDocumentStore)
 // Every workstation a till of the same shop, each opening sales days and
 // selling two bills a day: the days take numbers of the shop's series once
 // each, every day holds its bills 1 and 2, and the shop's stock is what the
-// opening receipt and the bills' lines move; view-only operators sell
-// nothing.
+// opening receipt and the bills' lines move. A year locked from one till
+// stops the others' sales; view-only operators sell nothing.
 TEST_F(ReliabilityTest, EightTillsSellInOneShop)
 {
     const char* shop = reliability::kShop;
@@ -503,6 +570,20 @@ TEST_F(ReliabilityTest, EightTillsSellInOneShop)
     }
     wipeTables();
     {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("retail", 1, 3);
+        EXPECT_EQ(int(std::set<QString>(written.begin(), written.end()).size()), written.size());
+        EXPECT_EQ(storedOf("select count(*) from dok1 where knig=:knig and dok='DP' and broj in (:values)", written),
+                  QString::number(written.size()));
+        // A line and its bill's totals are one write: every bill totals
+        // the lines it holds, refused or not.
+        EXPECT_EQ(stored("select count(*) from dok3 b where b.knig=? and b.vkupno2 <>"
+                         " (select round(coalesce(sum(l.iznos3), 0)) from dok2 l where l.dokbroj2=b.dokbroj2)"),
+                  QStringLiteral("0"));
+        EXPECT_EQ(linesOf(item, shop), stockOf(item, shop));
+    }
+    wipeTables();
+    {
         SCOPED_TRACE("view-only operators");
         const QStringList written = runWithViewOnly("retail", 2);
         EXPECT_EQ(stored("select count(*) from dok1 where knig=? and dok='DP'"), QString::number(kWorkers / 2 * 2));
@@ -513,7 +594,8 @@ TEST_F(ReliabilityTest, EightTillsSellInOneShop)
 }
 
 // Pay rows of March typed on every workstation, each for an employee of its
-// own: every row stored once; view-only operators add none.
+// own: every row stored once. The month locked from one workstation ("зк")
+// refuses the rows sent after it; view-only operators add none.
 TEST_F(ReliabilityTest, EightWorkstationsTypePayRowsIntoOneMonth)
 {
     const char* rows = "select concat(count(*), ' ', count(distinct sifra)) from plata2 where knig=?";
@@ -522,6 +604,17 @@ TEST_F(ReliabilityTest, EightWorkstationsTypePayRowsIntoOneMonth)
         EXPECT_EQ(out.errors, QStringList{});
         EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * 5);
         EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(kWorkers * 5));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the month locked");
+        const QStringList written = runLocking("payroll", 2, 6, QStringLiteral("Платата е заклучена"));
+        EXPECT_EQ(stored(rows), QStringLiteral("%1 %1").arg(written.size()));
+        EXPECT_EQ(storedOf("select count(*) from plata2 where knig=:knig and sifra in (:values)", written),
+                  QString::number(written.size()));
+        // A pay row and its additional-calculation row are one write.
+        EXPECT_EQ(stored("select count(*) from plata5 where knig=?"), QString::number(written.size()));
+        EXPECT_EQ(stored("select zakl from plata1 where knig=?"), QStringLiteral("1"));
     }
     wipeTables();
     {

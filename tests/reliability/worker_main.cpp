@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -120,13 +121,17 @@ int main(int argc, char** argv)
         const data::Session session = test::reliability::workerSession();
         const test::reliability::Operation operation =
             scenario->open ? scenario->open(conn, session) : scenario->operation;
+        std::function<void()> lock;
+        if (lockAfter >= 0)
+            lock = scenario->lock ? scenario->lock(conn, session)
+                                  : std::function<void()>([&] { test::reliability::lockTheYear(conn, session); });
         out << "ready" << Qt::endl;
         std::string go;
         std::getline(std::cin, go);
         int failed = 0;
         for (int i = 0; i < count; ++i) {
             if (i == lockAfter) {
-                test::reliability::lockTheYear(conn, session);
+                lock();
                 out << "ok locked" << Qt::endl;
             }
             try {

@@ -366,7 +366,8 @@ void typeLines(data::Query& lines, const QString& kol0)
 }
 
 // "Нов" on the incoming tab, the proposed number taken, two lines typed and
-// the document left (its lines written, the stock rebuilt): its number.
+// the page left (its lines written with the stock they move, one unit):
+// its number.
 QString receipt(data::Connection& conn, const data::Session& session)
 {
     Desk& d = desk(conn, session);
@@ -380,15 +381,19 @@ QString receipt(data::Connection& conn, const data::Session& session)
         || !g.Qvlez2.isEmpty())
         throw std::runtime_error("no new receipt was opened");
     typeLines(g.Qvlez2, QStringLiteral("5"));
-    g.applyIncomingLines();
-    g.Qvlapdate();
-    g.sredi_nesred();
+    try {
+        g.sredi_nesred();
+    } catch (...) {
+        // Refused: the next receipt starts clean.
+        g.Qvlez2.cancelUpdates();
+        throw;
+    }
     return g.Qvlez1.fieldByName(QStringLiteral("broj"))->asString();
 }
 
-// "Нов" on the outgoing tab, two lines typed, "Фактура" (the next invoice
-// number) and the lines left (written with the totals, the stock rebuilt):
-// the invoice number.
+// "Нов" on the outgoing tab, two lines typed and left (written with the
+// totals and the stock they move, one unit), then "Фактура" (the next
+// invoice number): the invoice number.
 QString issue(data::Connection& conn, const data::Session& session)
 {
     Desk& d = desk(conn, session);
@@ -400,11 +405,15 @@ QString issue(data::Connection& conn, const data::Session& session)
     if (!g.Qizlez2.isEmpty())
         throw std::runtime_error("the new issue has lines");
     typeLines(g.Qizlez2, QStringLiteral("2"));
-    d.sales.applyIssueLines();
+    try {
+        d.sales.leaveIssueLines();
+    } catch (...) {
+        g.Qizlez2.cancelUpdates();
+        throw;
+    }
     const qint64 nfakt = d.sales.nextInvoice();
     if (nfakt <= 0)
         throw std::runtime_error("the issue got no invoice number");
-    d.sales.leaveIssueLines();
     return QString::number(nfakt);
 }
 
@@ -440,8 +449,8 @@ void addSharedReceipt(data::Connection& conn)
 }
 
 // Receipt 1 opened on the incoming tab by its number; each operation types
-// one line of 3 pieces of the first item into it and leaves the lines (they
-// are written, the stock rebuilt): the line's id.
+// one line of 3 pieces of the first item into it and leaves the page (the
+// line written with the stock it moves, one unit): the line's id.
 Operation openSharedReceipt(data::Connection& conn, const data::Session& session)
 {
     Desk& d = desk(conn, session);
@@ -458,9 +467,12 @@ Operation openSharedReceipt(data::Connection& conn, const data::Session& session
         type(lines, "kol0", QStringLiteral("3"));
         type(lines, "cena01", QStringLiteral("10.50"));
         lines.post();
-        g.applyIncomingLines();
-        g.Qvlapdate();
-        g.sredi_nesred();
+        try {
+            g.sredi_nesred();
+        } catch (...) {
+            lines.cancelUpdates();
+            throw;
+        }
         const QString id = lines.fieldByName(QStringLiteral("iddok2"))->asString();
         if (id.isEmpty() || id == QLatin1String("0"))
             throw std::runtime_error("the line was not written");
@@ -683,10 +695,10 @@ struct PayrollDesk {
     payroll::Dm2Payroll payroll;
 };
 
-std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data::Session& session)
+std::shared_ptr<PayrollDesk> openPayrollDesk(data::Connection& conn, const data::Session& session, const QString& code = {})
 {
-    const QString user = addOperator(conn, session, {QStringLiteral("f03")});
-    const QString comp = ownRecord();
+    const QString user = addOperator(conn, session, {QStringLiteral("f03")}, code);
+    const QString comp = code.isEmpty() ? ownRecord() : QStringLiteral("ws") + code;
     Scenario(conn, session).workstation(comp, {{QStringLiteral("user_id"), user}, {QStringLiteral("kcg"), session.kcg()}});
     auto d = std::make_shared<PayrollDesk>(conn);
     d->shell.openQcomp(comp, QString::number(session.knig));
@@ -739,7 +751,18 @@ Operation openPayroll(data::Connection& conn, const data::Session& session)
     };
 }
 
-// The payroll window's "зк" of March ticked on a workstation of its own.
+// The payroll window of a workstation of its own on March, whose "зк" the
+// step returned ticks.
+std::function<void()> openPayrollMonthLock(data::Connection& conn, const data::Session& session)
+{
+    auto d = openPayrollDesk(conn, session, QStringLiteral("zkpl"));
+    return [d, &conn, kcg = session.kcg()] {
+        data::putPosted(d->payroll.Qplata1, "zakl", 1);
+        if (conn.scalar(data::Sql("select zakl from plata1 where (kcg=?) and (mes='03')", {kcg})).toInt() != 1)
+            throw std::runtime_error("the month was not locked");
+    };
+}
+
 // The bank account of the statements, and the accounts and partner their
 // lines name.
 constexpr const char* kBankAccount = "300000000012345";
@@ -907,7 +930,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"vat-book", {}, {}, openVatBook},
         {"docstore", uploadToStore, addDocStore},
         {"retail", {}, addShop, openTill},
-        {"payroll", {}, addPayrollMonth, openPayroll},
+        {"payroll", {}, addPayrollMonth, openPayroll, openPayrollMonthLock},
         {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
     };

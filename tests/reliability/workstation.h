@@ -52,6 +52,11 @@ struct ScenarioDef {
     // each worker before it reports ready; the operation it returns, which
     // keeps what was opened, replaces `operation`.
     std::function<Operation(data::Connection& conn, const data::Session& session)> open = {};
+    // What a workstation sets that stops the scenario's writes (the payroll
+    // month's lock, say): opens the window it is set in before the worker
+    // reports ready, and returns the step that sets it; the client-year's
+    // lock (lockTheYear) when empty.
+    std::function<std::function<void()>(data::Connection& conn, const data::Session& session)> lock = {};
 };
 
 // Every scenario by name; a new one is one more row.

@@ -519,6 +519,48 @@ TEST_F(BillTest, TillWritesNeedTheTillsRightAndTheYearOpenOnTheServer)
     }
 }
 
+// A line and the bill's totals its save changes are stored together, the
+// year's lock read first: another workstation locking the year between the
+// two waits for both; a failure of the totals leaves neither, and the bill
+// shows what is stored.
+TEST_F(BillTest, ALineAndTheBillsTotalsAreStoredTogether)
+{
+    openDay();
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    const QString linesStored = QStringLiteral("select count(*) from dok2");
+    const QString totalsAgree = QStringLiteral("select count(*) from dok3 b where b.vkupno2 <>"
+                                               " (select round(coalesce(sum(l.iznos3), 0)) from dok2 l"
+                                               " where l.dokbroj2=b.dokbroj2)");
+    const data::Dataset::Event totals = retail.Qdok3.beforeEdit;
+    bool armed = false, between = false;
+    retail.Qdok3.beforeEdit = [&](data::Dataset& ds) {
+        if (armed && !between) {
+            between = true;   // the line written, the totals next
+            EXPECT_THROW(other->exec(QStringLiteral("update aktivni set zk=1")), data::DbError);
+        }
+        if (totals)
+            totals(ds);
+    };
+    sell(QStringLiteral("D0"), QStringLiteral("2"));
+    armed = true;
+    lines().post();
+    EXPECT_TRUE(between);
+    EXPECT_EQ(db().scalar(linesStored).toLongLong(), 1);
+    EXPECT_EQ(db().scalar(totalsAgree).toLongLong(), 0);
+    EXPECT_NE(stored("vkupno2"), QStringLiteral("0"));
+
+    const QString before = stored("vkupno2");
+    retail.Qdok3.beforeEdit = [](data::Dataset&) { throw core::KovraError(QStringLiteral("the totals failed")); };
+    sell(QStringLiteral("D0"), QStringLiteral("1"));
+    EXPECT_THROW(lines().post(), core::KovraError);
+    retail.Qdok3.beforeEdit = totals;
+    EXPECT_EQ(db().scalar(linesStored).toLongLong(), 1);
+    EXPECT_EQ(stored("vkupno2"), before);
+    EXPECT_EQ(lines().recordCount(), 1);
+    EXPECT_EQ(plain(header("vkupno2")->asCurrency()), before);
+}
+
 TEST_F(BillTest, EditingNeedsAnOpenBill)
 {
     openDay();

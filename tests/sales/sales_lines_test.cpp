@@ -293,6 +293,47 @@ TEST_F(IssueLineGuardTest, WriteChecksTheGuardAgainInItsTransaction)
     goods.Qizlez2.cancelUpdates();
 }
 
+// Leaving the lines stores them with the header's totals and the stock
+// they move, one unit under one read of the year's lock: another
+// workstation locking the year between the lines and the rebuild waits for
+// all of them; locked before, the year refuses all of them and the lines
+// stay pending.
+TEST_F(IssueLineGuardTest, LeavingTheLinesStoresThemWithTheirStockOrNothing)
+{
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    const auto stock = [&other] {
+        return other->scalar(QStringLiteral("select cast(coalesce(sum(kolicina), 0) as signed) from zaliha where itemno='B2'"))
+            .toLongLong();
+    };
+    openIssue(QStringLiteral("isk"), {}, 1);
+    newLine({{"itemno", "B2"}, {"kol0", "2"}});
+    goods.Qizlez2.post();
+    bool between = false;
+    goods.stockStatus = [&](const QString& text) {
+        if (text.isEmpty() || between)
+            return;
+        between = true;   // the lines and totals written, the rebuild next
+        EXPECT_THROW(other->exec(QStringLiteral("update aktivni set zk=1")), data::DbError);
+    };
+    sales.leaveIssueLines();
+    EXPECT_TRUE(between);
+    EXPECT_EQ(linesOf(*other, 1), 1);
+    EXPECT_EQ(stock(), -2);
+    goods.stockStatus = {};
+
+    openIssue(QStringLiteral("isk"), {}, 2);
+    newLine({{"itemno", "B2"}, {"kol0", "3"}});
+    goods.Qizlez2.post();
+    other->exec(QStringLiteral("update aktivni set zk=1"));
+    EXPECT_THROW(sales.leaveIssueLines(), data::Refused);
+    EXPECT_EQ(linesOf(*other, 2), 0);
+    EXPECT_EQ(stock(), -2);
+    EXPECT_TRUE(goods.Qizlez2.updatesPending());
+    goods.Qizlez2.cancelUpdates();
+    other->exec(QStringLiteral("update aktivni set zk=0"));
+}
+
 // Lines pending when the warehouse or kind list moves are saved their
 // owner's way, under the header's lock: a document posted meanwhile refuses
 // them, and they stay pending.

@@ -10,6 +10,7 @@
 #include "data/editcontext.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/transactionend.h"
 #include "goods/receipt/incoming_lines.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -418,7 +419,12 @@ void Dm1Goods::applyIncomingLines()
         forgetGuardReads();
         throw;
     }
-    m_deletedLines.clear();
+    // Inside a larger unit, kept until it commits: run again, it deletes
+    // their rows again.
+    data::whenTransactionEnds(m_conn, [this](bool committed) {
+        if (committed)
+            m_deletedLines.clear();
+    });
     incomingRunning.written(runningHeld);
 }
 

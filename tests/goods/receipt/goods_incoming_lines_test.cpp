@@ -559,6 +559,61 @@ TEST_F(LinesTest, AYearLockedElsewhereStopsTheLines)
     goods.Qvlez1.cancelUpdates();
 }
 
+// Leaving the page stores the pending lines with the stock they move, one
+// unit under one read of the year's lock. Another workstation locking the
+// year between the lines and the rebuild waits for both; a failure of the
+// rebuild leaves neither, the lines pending; the year locked before refuses
+// both.
+TEST_F(LinesTest, TheLinesAndTheStockTheyMoveAreStoredTogether)
+{
+    openDocument(M1, QStringLiteral("prd"));
+    const QString stock = QStringLiteral("select cast(coalesce(sum(kolicina), 0) as signed) from zaliha where itemno='A1'");
+    const QString lines = QStringLiteral("select count(*) from dok2");
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    newLine();
+    type("kol0", "4");
+    goods.Qvlez2.post();
+    bool between = false;
+    goods.stockStatus = [&](const QString& text) {
+        if (text.isEmpty() || between)
+            return;
+        between = true;   // the lines written, the rebuild next
+        EXPECT_THROW(other->exec(QStringLiteral("update aktivni set zk=1")), data::DbError);
+    };
+    goods.sredi_nesred();
+    EXPECT_TRUE(between);
+    EXPECT_EQ(count(lines), 1);
+    EXPECT_EQ(count(stock), 4);
+    EXPECT_EQ(goods.stock.Mnesred.recordCount(), 0);
+
+    newLine();
+    type("kol0", "3");
+    goods.Qvlez2.post();
+    goods.stockStatus = [](const QString& text) {
+        if (!text.isEmpty())
+            throw core::KovraError(QStringLiteral("the rebuild failed"));
+    };
+    EXPECT_THROW(goods.sredi_nesred(), core::KovraError);
+    EXPECT_EQ(count(lines), 1);
+    EXPECT_EQ(count(stock), 4);
+    EXPECT_TRUE(goods.Qvlez2.updatesPending());
+    EXPECT_EQ(goods.stock.Mnesred.recordCount(), 1);
+
+    goods.stockStatus = {};
+    other->exec(QStringLiteral("update aktivni set zk=1"));
+    EXPECT_THROW(goods.sredi_nesred(), data::Refused);
+    EXPECT_EQ(count(lines), 1);
+    EXPECT_EQ(count(stock), 4);
+    EXPECT_TRUE(goods.Qvlez2.updatesPending());
+
+    other->exec(QStringLiteral("update aktivni set zk=0"));
+    goods.sredi_nesred();
+    EXPECT_EQ(count(lines), 2);
+    EXPECT_EQ(count(stock), 7);
+    EXPECT_FALSE(goods.Qvlez2.updatesPending());
+}
+
 TEST_F(LinesTest, APostedDocumentRefusesItsLines)
 {
     openDocument(M1, QStringLiteral("prd"));
