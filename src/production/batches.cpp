@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
@@ -9,7 +10,6 @@
 #include "goods/prices/documentpass.h"
 #include "goods/receipt/incoming.h"
 
-#include <QDateTime>
 
 namespace kovra::production {
 
@@ -128,36 +128,38 @@ Step Batches::balanceNegativeStock(const QString& goodsMag, const QString& order
     if (orderno.trimmed().isEmpty())
         return Step::refused(kNoWorkOrder);
     say(QStringLiteral("Формирање на нови документи"));
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Step out;
-        if (!goods::warehouseInfo(c, m_session, mag).found
-            || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed)
-            return Step::refused(noReceiptKind(mag));
-        if (hasOrderDocument(c, mag, kProductionReceipt, orderno.trimmed()))
-            return Step::refused(kReceiptExists);
-        std::vector<goods::NewLine> lines;
-        for (const StockRow& r : stockAt(c, mag, stockAtDate)) {
-            if (r.kol >= Currency())
-                continue;
-            if (onlyBoms && !r.hasBom)
-                continue;
-            if (r.usluga && (!periodic || !r.hasBom))
-                continue;
-            goods::NewLine l;
-            l.itemno = r.itemno;
-            l.price.kol0 = -r.kol;
-            lines.push_back(l);
-        }
-        const goods::CreatedDocument made = goods::createDocument(
-            c, m_session, mag, kProductionReceipt, QDateTime::currentDateTime(), dated, lines,
-            [&](Connection&, goods::Documents& docs, const goods::CreatedDocument& d) {
-                docs.updateHeader(d.dokbroj1, {{"orderno", orderno.trimmed()}});
-            });
-        say(QStringLiteral("Формирање на Приемница ") + mag + u' ' + QString::number(made.broj));
-        out.dokbroj1 = made.dokbroj1;
-        out.lines = int(made.lines.size());
-        return out;
-    });
+    Generators generators(m_goods, m_sales);
+    Step out;
+    try {
+        generators.generation([&](Connection& c) {
+            out = {};
+            if (!goods::warehouseInfo(c, m_session, mag).found
+                || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
+                out = Step::refused(noReceiptKind(mag));
+                return;
+            }
+            if (hasOrderDocument(c, mag, kProductionReceipt, orderno.trimmed())) {
+                out = Step::refused(kReceiptExists);
+                return;
+            }
+            std::vector<goods::EnteredLine> lines;
+            for (const StockRow& r : stockAt(c, mag, stockAtDate)) {
+                if (r.kol >= Currency())
+                    continue;
+                if (onlyBoms && !r.hasBom)
+                    continue;
+                if (r.usluga && (!periodic || !r.hasBom))
+                    continue;
+                lines.push_back({r.itemno, -r.kol, QString(), QString()});
+            }
+            out.dokbroj1 = generators.formReceipt(mag, dated, orderno.trimmed(), lines);
+            out.lines = int(lines.size());
+            say(QStringLiteral("Формирање на Приемница ") + mag + u' ' + data::text(m_goods.Qvlez1, "broj"));
+        });
+    } catch (const GenerationRefused& r) {
+        return Step::refused(r.text);
+    }
+    return out;
 }
 
 Step Batches::pullWithDates(const QString& receipt, const QString& orderno, const QDate& pullDate, const QDate& after,

@@ -13,9 +13,7 @@
 #include "sales/issuelines.h"
 #include "sales/materialneed.h"
 
-#include <QDateTime>
 #include <QScopedValueRollback>
-#include <QScopeGuard>
 
 #include <map>
 
@@ -80,60 +78,118 @@ void Generators::generation(const std::function<void(Connection&)>& unit)
     // the outgoing tab makes its headers as with "Може нов" ticked.
     const goods::AutomaticDocuments automatic(m_goods);
     const QScopedValueRollback<bool> mayNew(m_goods.izlezSwitches.mozeNov, true);
+    const QScopedValueRollback<bool> mayNewReceipt(m_goods.vlezSwitches.mozeNov, true);
+    // The tabs a rolled-back unit wrote through are read again as stored;
+    // the incoming one only when the unit used it (its operator's pending
+    // edits stay otherwise).
+    const auto restore = [this] {
+        m_sales.restoreIssueAfterRollback();
+        if (m_incomingTouched)
+            goods::restoreIncoming(m_goods);
+        m_incomingTouched = false;
+    };
     int attempt = 0;
     try {
         data::runTransaction(m_conn, [&](Connection& c) {
             // A conflict runs the unit again from the documents as stored.
             if (attempt++ > 0)
-                m_sales.restoreIssueAfterRollback();
+                restore();
             unit(c);
         });
     } catch (...) {
-        m_sales.restoreIssueAfterRollback();
+        restore();
         throw;
     }
+    m_incomingTouched = false;
+}
+
+namespace {
+
+// What a rule of the tabs says while a header or line goes in (the status
+// bar's text): a refusal carries it.
+class StatusHeard {
+public:
+    explicit StatusHeard(goods::Dm1Goods& goods) : m_goods(goods), m_shown(goods.guardStatus)
+    {
+        m_goods.guardStatus = [this](const QString& t) {
+            m_said = t;
+            if (m_shown)
+                m_shown(t);
+        };
+    }
+    ~StatusHeard() { m_goods.guardStatus = m_shown; }
+    StatusHeard(const StatusHeard&) = delete;
+    StatusHeard& operator=(const StatusHeard&) = delete;
+    [[noreturn]] void refuse(const QString& why) const { throw GenerationRefused{m_said.isEmpty() ? why : m_said}; }
+
+private:
+    goods::Dm1Goods& m_goods;
+    std::function<void(const QString&)> m_shown;
+    QString m_said;
+};
+
+} // namespace
+
+qint64 Generators::nextNumber(const QString& mag, const QString& dok)
+{
+    // "Нов" after the series' last number; the claim under the series' lock
+    // moves on when another workstation took it meanwhile.
+    return m_conn.scalar(Sql("select coalesce(max(broj),0)+1 from dok1 where (kcg=?) and (mag=?) and (dok=?)",
+                             {m_session.kcg(), mag, dok}))
+        .toLongLong();
 }
 
 QString Generators::formRequisition(const QString& mag, const QDate& dated, const QString& orderno,
                                     const std::vector<IssuedLine>& lines)
 {
-    // What a rule refusing the header or a line says goes to the status bar;
-    // the refusal carries it.
-    QString said;
-    const std::function<void(const QString&)> shown = m_goods.guardStatus;
-    m_goods.guardStatus = [&](const QString& t) {
-        said = t;
-        if (shown)
-            shown(t);
-    };
-    const auto restore = qScopeGuard([&] { m_goods.guardStatus = shown; });
-    auto refuse = [&](const QString& why) { throw GenerationRefused{said.isEmpty() ? why : said}; };
-
+    const StatusHeard heard(m_goods);
     if (!m_sales.selectOutgoing(mag, kRequisition) || data::text(m_goods.Qmag_iz, "mag") != mag
         || data::text(m_goods.Qdok_iz, "dok") != kRequisition)
-        refuse(noRequisitionKind(mag));
-    // "Нов" after the series' last number; the claim under the series' lock
-    // moves on when another workstation took it meanwhile.
-    const qint64 next = m_conn.scalar(Sql("select coalesce(max(broj),0)+1 from dok1 where (kcg=?) and (mag=?) and (dok=?)",
-                                          {m_session.kcg(), mag, kRequisition}))
-                            .toLongLong();
+        heard.refuse(noRequisitionKind(mag));
     data::Query& h = m_goods.Qizlez1;
-    if (!m_sales.openIssue(QString::number(next), true) || !data::hasRows(h) || !data::startEdit(h))
-        refuse(noRequisitionKind(mag));
+    if (!m_sales.openIssue(QString::number(nextNumber(mag, kRequisition)), true) || !data::hasRows(h)
+        || !data::startEdit(h))
+        heard.refuse(noRequisitionKind(mag));
     data::F(h, "data")->setAsDate(dated);
     data::F(h, "orderno")->setAsString(orderno);
     h.post();
     if (h.lastOperationAborted())
-        refuse(noRequisitionKind(mag));
+        heard.refuse(noRequisitionKind(mag));
     m_sales.Qizapdate();
     const QString dokbroj1 = data::text(h, "dokbroj1");
     if (!lines.empty()) {
         try {
             enterLines(lines);
         } catch (const GenerationRefused& r) {
-            refuse(r.text);
+            heard.refuse(r.text);
         }
     }
+    return dokbroj1;
+}
+
+QString Generators::formReceipt(const QString& mag, const QDate& dated, const QString& orderno,
+                                const std::vector<goods::EnteredLine>& lines)
+{
+    const StatusHeard heard(m_goods);
+    m_incomingTouched = true;
+    if (!goods::selectIncoming(m_goods, mag, kProductionReceipt))
+        heard.refuse(noReceiptKind(mag));
+    const qint64 next = nextNumber(mag, kProductionReceipt);
+    m_goods.openIncoming(QString::number(next), true);
+    data::Query& h = m_goods.Qvlez1;
+    // The header made: the list shows it, numbered from `next` on.
+    if (!data::hasRows(h) || data::text(h, "mag") != mag || data::text(h, "dok") != kProductionReceipt
+        || data::F(h, "broj")->asLargeInt() < next || !data::startEdit(h))
+        heard.refuse(noReceiptKind(mag));
+    data::F(h, "data")->setAsDate(dated);
+    data::F(h, "orderno")->setAsString(orderno);
+    h.post();
+    if (h.lastOperationAborted())
+        heard.refuse(noReceiptKind(mag));
+    m_goods.Qvlapdate();
+    const QString dokbroj1 = data::text(h, "dokbroj1");
+    if (!lines.empty() && goods::carryIncomingLines(m_goods, lines) == 0)
+        heard.refuse(QStringLiteral("Ставките не се внесени во приемницата"));
     return dokbroj1;
 }
 
@@ -376,65 +432,70 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
 
 Generated Generators::handOver(const QString& issue, const PullOptions& opt)
 {
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        Generated out;
-        const goods::StoredDocument src = goods::storedDocument(c, issue);
-        if (!opt.mayChange)
-            return Generated::refused(kUnlockDocument);
-        if (!src.found)
-            return Generated::refused(kIssueWithoutOrder);
-        if (!src.nalog.isEmpty())
-            return Generated::refused(kSourcePosted);
-        if (src.orderno.isEmpty())
-            return Generated::refused(kIssueWithoutOrder);
-        const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
-        if (const QStringList missing = missingBoms(c, o, src.dok, src.dokbroj1, {}, {}); !missing.isEmpty())
-            return Generated::refused(missingBomsMessage(missing));
-        const std::vector<OrderDocument> earlier = orderDocuments(c, o, kProductionReceipt);
-        if (anyPosted(earlier))
-            return Generated::refused(kTargetsPosted);
-        removeCurrent(c, earlier, GuardedTab::Incoming, out);
+    Generated out;
+    try {
+        generation([&](Connection& c) {
+            out = {};
+            const goods::StoredDocument src = goods::storedDocument(c, issue);
+            QString refusal;
+            if (!opt.mayChange)
+                refusal = kUnlockDocument;
+            else if (!src.found)
+                refusal = kIssueWithoutOrder;
+            else if (!src.nalog.isEmpty())
+                refusal = kSourcePosted;
+            else if (src.orderno.isEmpty())
+                refusal = kIssueWithoutOrder;
+            if (!refusal.isEmpty()) {
+                out = Generated::refused(refusal);
+                return;
+            }
+            const OrderScope o = OrderScope::of(m_session, src.orderno, opt.lastYear);
+            if (const QStringList missing = missingBoms(c, o, src.dok, src.dokbroj1, {}, {}); !missing.isEmpty()) {
+                out = Generated::refused(missingBomsMessage(missing));
+                return;
+            }
+            const std::vector<OrderDocument> earlier = orderDocuments(c, o, kProductionReceipt);
+            if (anyPosted(earlier)) {
+                out = Generated::refused(kTargetsPosted);
+                return;
+            }
+            removeCurrent(c, earlier, GuardedTab::Incoming, out);
 
-        const std::vector<NeedRow> rows = needRows(c, o, kRequisition);
-        std::vector<QString> formed;
-        size_t i = 0;
-        while (i < rows.size()) {
-            const QString mag = rows[i].mag;
-            std::vector<goods::NewLine> lines;
-            std::vector<const NeedRow*> group;
-            for (; i < rows.size() && rows[i].mag == mag; ++i) {
-                goods::NewLine l;
-                l.itemno = rows[i].component;
-                l.price.kol0 = rows[i].need;
-                lines.push_back(l);
-                group.push_back(&rows[i]);
+            // One receipt per bill-line warehouse, its lines entered as an
+            // operator enters them (the receipt line rules price them).
+            const std::vector<NeedRow> rows = needRows(c, o, kRequisition);
+            std::vector<QString> formed;
+            size_t i = 0;
+            while (i < rows.size()) {
+                const QString mag = rows[i].mag;
+                std::vector<goods::EnteredLine> lines;
+                for (; i < rows.size() && rows[i].mag == mag; ++i)
+                    lines.push_back({rows[i].component, rows[i].need, rows[i].product, rows[i].verz});
+                if (!goods::warehouseInfo(c, m_session, mag).found
+                    || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
+                    out.warnings << noReceiptKind(mag);
+                    continue;
+                }
+                for (const goods::EnteredLine& l : lines)
+                    out.places.push_back({mag, l.itemno});
+                formed.push_back(formReceipt(mag, src.data, src.orderno, lines));
+                out.lines += int(lines.size());
+                ++out.documents;
             }
-            if (!goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
-                out.warnings << noReceiptKind(mag);
-                continue;
+            Costing costing(c, m_session);
+            for (const QString& receipt : formed) {
+                const Costed costed = costing.recalculateFromIssue(o, src.dokbroj1, receipt);
+                out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
             }
-            const goods::CreatedDocument made = goods::createDocument(
-                c, m_session, mag, kProductionReceipt, QDateTime::currentDateTime(), src.data, lines,
-                [&](Connection&, goods::Documents& docs, const goods::CreatedDocument& d) {
-                    docs.updateHeader(d.dokbroj1, {{"orderno", src.orderno}});
-                    std::vector<std::pair<qint64, goods::Columns>> links;
-                    for (size_t k = 0; k < d.lines.size(); ++k)
-                        links.push_back({d.lines[k], {{"itemno2", group[k]->product}, {"verz", group[k]->verz}}});
-                    docs.updateLines(links);
-                });
-            for (const NeedRow* r : group)
-                out.places.push_back({mag, r->component});
-            formed.push_back(made.dokbroj1);
-            out.lines += int(made.lines.size());
-            ++out.documents;
-        }
-        Costing costing(c, m_session);
-        for (const QString& receipt : formed) {
-            const Costed costed = costing.recalculateFromIssue(o, src.dokbroj1, receipt);
-            out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
-        }
-        return out;
-    });
+        });
+    } catch (const GenerationRefused& r) {
+        return Generated::refused(r.text);
+    }
+    // The costing wrote the receipts' prices past the tab: it shows them as stored.
+    if (out.documents > 0)
+        goods::restoreIncoming(m_goods);
+    return out;
 }
 
 std::vector<BillPart> billParts(Connection& c, const data::Session& s, const QString& product, const QString& verz,

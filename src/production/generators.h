@@ -17,15 +17,17 @@
 // (the header's "Нов" under the series' lock, each line through the issue
 // line rules: warehouse price, amounts, the lots of a lot-kept warehouse),
 // with the goods part's automatic-document flags up for the run (the
-// stock check off: "Земи колку има" caps by stock itself). Deletes, and
-// the receipts of 1->N, are written by goods::Documents; every write
-// passes the goods documents' write rule (the materials right). Needed
-// quantities are sales::materialNeeded (the bill's batch, norm, allowance
-// and whole units).
+// stock check off: "Земи колку има" caps by stock itself). Receipts are
+// made and filled the same way on the incoming tab's datasets (the receipt
+// line rules: item, VAT, list price, amounts). Deletes are written by
+// goods::Documents; every write passes the goods documents' write rule
+// (the materials right). Needed quantities are sales::materialNeeded (the
+// bill's batch, norm, allowance and whole units).
 
 #include "core/currency.h"
 #include "data/session.h"
 #include "goods/documents.h"
+#include "goods/receipt/enteredlines.h"
 #include "production/orderdocuments.h"
 
 #include <QDate>
@@ -146,10 +148,10 @@ public:
 
     // `unit` run as one generation: one unit of the transaction runner (a
     // caller's open transaction is joined) with the goods part's
-    // automatic-document flags up and the outgoing tab's "Може нов" ticked
-    // for as long as it runs. A refusal (GenerationRefused) or a database
-    // error is rethrown with nothing of the unit written and the outgoing
-    // chain read again as stored.
+    // automatic-document flags up and both tabs' "Може нов" ticked for as
+    // long as it runs. A refusal (GenerationRefused) or a database error is
+    // rethrown with nothing of the unit written and the chains it wrote
+    // through read again as stored.
     void generation(const std::function<void(data::Connection&)>& unit);
 
     // Inside a generation: a new requisition of warehouse `mag` dated `dated`
@@ -159,6 +161,12 @@ public:
     // not offer the kind or a rule refuses the header or a line.
     QString formRequisition(const QString& mag, const QDate& dated, const QString& orderno,
                             const std::vector<IssuedLine>& lines);
+    // Inside a generation: a new receipt from production of warehouse `mag`
+    // made as the incoming tab's "Нов" makes one, the same way, with `lines`
+    // entered through the receipt line rules; its key. Throws
+    // GenerationRefused as formRequisition does.
+    QString formReceipt(const QString& mag, const QDate& dated, const QString& orderno,
+                        const std::vector<goods::EnteredLine>& lines);
 
 private:
     struct NeedRow;
@@ -182,11 +190,14 @@ private:
                                              StockTrack& stock, Generated& out);
     // `lines` entered into the current requisition through the line rules.
     void enterLines(const std::vector<IssuedLine>& lines);
+    // The number "Нов" takes in the series of `mag` and `dok`: the last + 1.
+    qint64 nextNumber(const QString& mag, const QString& dok);
 
     goods::Dm1Goods& m_goods;
     sales::Dm1Sales& m_sales;
     data::Connection& m_conn;
     data::Session m_session;
+    bool m_incomingTouched = false;   // the running generation wrote through the incoming tab
 };
 
 } // namespace kovra::production

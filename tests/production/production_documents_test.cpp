@@ -58,8 +58,8 @@ protected:
         db().exec(QStringLiteral("update parts set usluga=1 where itemno='S'"));
         for (const char* code : {"K1", "K2", "K3", "K4"})
             item(QString::fromLatin1(code), QStringLiteral("Материјал ") + QLatin1String(code));
-        // The outgoing lists read the warehouses and kinds above when a run opens them.
-        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz})
+        // The tabs' lists read the warehouses and kinds above when a run opens them.
+        for (data::Query* q : {&goods.Qdok_iz, &goods.Qmag_iz, &goods.Qdok_vl, &goods.QMag_vl})
             q->close();
     }
 
@@ -490,6 +490,83 @@ TEST_F(ProductionDocumentsTest, HandOverFromTheIssueSide)
     EXPECT_EQ(text("select count(*) from dok1 where dok='prp' and orderno='RN1'"), QStringLiteral("1"));
     db().exec(QStringLiteral("update dok1 set orderno='' where dok='trbp'"));
     EXPECT_EQ(Generators(goods, sales).handOver(issue, options()).refusal, production::kIssueWithoutOrder);
+}
+
+// The receipts are entered as an operator enters receipt lines: the item
+// brings its VAT percent and the list price of the
+// warehouse's price group (cgv2), the quantity typed gives the amounts, and
+// the header's totals follow; the rows the documents' writer wrote straight
+// carried none of that. Both receipts that form them: 1->N and batch step 2.
+TEST_F(ProductionDocumentsTest, GeneratedReceiptLinesFollowTheReceiptLineRules)
+{
+    // The written items and warehouse make the partner list read again, on this database.
+    ledger.Qfirmi.setConnection(&db());
+    db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (1, 18)"));
+    shell.Qddvt.close();
+    db().exec(QStringLiteral("update parts set ddvt=1, cena2=50 where itemno in ('P','Q')"));
+    db().exec(QStringLiteral("update mag set cgv2='2' where mag='M2'"));
+    const char* const columns = "itemno, itemno2, kol0, ddvp, cena0, cena02, iznos02, kol_vl";
+
+    bom("X", "", "2", {{"P", "3", "0", 0, "M2"}, {"Q", "1", "0", 0, "M2"}});
+    const QString issue = requisition("M1", 1, "RN1", {{"X", "", "", "300"}});
+    db().exec(QStringLiteral("update dok2 set kol0=4, citemno='1#1#X' where dok='trbp'"));
+    const Generated g = Generators(goods, sales).handOver(issue, options());
+    ASSERT_TRUE(g.done()) << g.refusal.toStdString();
+    const QString made = text("select dokbroj1 from dok1 where dok='prp' and orderno='RN1'");
+    EXPECT_EQ(lines(made, columns), (QStringList{QStringLiteral("P X 6.00 18.00 50.00 50.00 300.00 6.00"),
+                                                 QStringLiteral("Q X 2.00 18.00 50.00 50.00 100.00 2.00")}));
+    EXPECT_EQ(text("select concat(data, ' ', orderno) from dok1 where dokbroj1=?", {made}),
+              QStringLiteral("2025-03-01 RN1"));
+    // The tab shows the receipt made.
+    EXPECT_EQ(data::text(goods.Qvlez1, "dokbroj1"), made);
+    EXPECT_FALSE(goods.vlezSwitches.mozeNov);
+
+    Batches b(goods, sales);
+    // P's 6 received above, 11 issued: 5 short at the month's end.
+    receipt("M2", "", QDate(2025, 3, 2), {{"P", "-11"}}, "prd");
+    const production::Step two =
+        b.balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("B1"), QDate(2025, 3, 1), QDate(2025, 3, 31), false,
+                               false);
+    ASSERT_TRUE(two.done()) << two.refusal.toStdString();
+    EXPECT_EQ(lines(two.dokbroj1, "itemno, ddvp, cena0, cena01, iznos01, iznos02"),
+              (QStringList{QStringLiteral("P 18.00 50.00 50.00 250.00 250.00")}));
+    EXPECT_EQ(Currency::fromString(text("select iznosdev from dok1 where dokbroj1=?", {two.dokbroj1})), cur("250"));
+}
+
+// 1->N: a posted receipt refuses the run with nothing changed; a failure
+// after the delete, at the new receipt's header or at one of its lines,
+// leaves the earlier receipt as it was and the flags down.
+TEST_F(ProductionDocumentsTest, AFailureAfterTheDeleteLeavesTheEarlierReceipt)
+{
+    bom("X", "", "1", {{"P", "2", "0", 0, "M2"}});
+    const QString issue = requisition("M1", 1, "RN1", {{"X", "", "", "300"}});
+    db().exec(QStringLiteral("update dok2 set kol0=3, citemno='1#1#X' where dok='trbp'"));
+    ASSERT_TRUE(Generators(goods, sales).handOver(issue, options()).done());
+    const QString key = text("select dokbroj1 from dok1 where dok='prp' and orderno='RN1'");
+    const QStringList before = lines(key, "itemno, kol0, iznos01");
+    ASSERT_EQ(before, (QStringList{"P 6.00 300.00"}));
+
+    db().exec(data::Sql("update dok1 set nalog='7' where dokbroj1=?", {key}));
+    EXPECT_EQ(Generators(goods, sales).handOver(issue, options()).refusal, production::kTargetsPosted);
+    EXPECT_EQ(lines(key, "itemno, kol0, iznos01"), before);
+    db().exec(data::Sql("update dok1 set nalog='' where dokbroj1=?", {key}));
+
+    for (const char* table : {"dok1", "dok2"}) {
+        db().exec(QStringLiteral("create trigger prod_test_fail before insert on %1 for each row"
+                                 " begin if new.dok='prp' then signal sqlstate '45000' set message_text='injected'; end if; end")
+                      .arg(QLatin1String(table)));
+        EXPECT_ANY_THROW(Generators(goods, sales).handOver(issue, options())) << table;
+        db().exec(QStringLiteral("drop trigger prod_test_fail"));
+        EXPECT_EQ(text("select group_concat(dokbroj1) from dok1 where dok='prp'"), key) << table;
+        EXPECT_EQ(lines(key, "itemno, kol0, iznos01"), before) << table;
+        EXPECT_FALSE(goods.dok_avtomatski);
+        EXPECT_FALSE(goods.vlezSwitches.mozeNov);
+        // The tab holds nothing the rolled-back run made.
+        EXPECT_FALSE(goods.Qvlez2.updatesPending()) << table;
+    }
+    ASSERT_TRUE(Generators(goods, sales).handOver(issue, options()).done());
+    EXPECT_EQ(lines(text("select dokbroj1 from dok1 where dok='prp' and orderno='RN1'"), "itemno, kol0, iznos01"),
+              before);
 }
 
 // ------------------------------------------------------------------ batches

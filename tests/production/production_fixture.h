@@ -91,7 +91,8 @@ protected:
     }
     void TearDown() override
     {
-        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz})
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz,
+                               &goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.QMag_vl})
             q->close();
         m_ui.reset();
     }
