@@ -40,7 +40,7 @@ protected:
         ledger::f_reps = nullptr;
         reps.reset();
         uiScope.reset();
-        for (data::Query* q : {&colours.Qpromet_cs, &colours.Qdatanab, &colours.Qdatanab2, &colours.Qdataprod,
+        for (data::Query* q : {&colours.Qdatanab,
                                &lists.Qvlezizl_lot, &lists.Qlot2, &lists.QLotvoFA})
             q->close();
         StockReportsTest::TearDown();
