@@ -465,14 +465,19 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
         }
         return items[*found];
     };
+    // A period from 1 January is the year's pass: its outgoing quantities
+    // come with it.
+    const bool fromYearStart = f.d1 == yearStart;
     walk(yearStart, [&](const StockListItem& it) {
         ItemRow& r = itemRow(it);
         r.kvlez = it.kvlez;
         r.ksaldo = it.ksaldo();
         r.data = itemDates.value(it.itemno);
+        if (fromYearStart)
+            r.kizlez = it.kizlez;
     });
-
-    walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
+    if (!fromYearStart)
+        walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
     const std::vector<ColourRow> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2);
 
     Mvlezizlez.disableControls();
