@@ -4,6 +4,7 @@
 #include "data/sql.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kovra::goods {
 
@@ -23,25 +24,27 @@ bool serialBalanceShown(const SerialBalance& b)
     return !b.sbroj.isEmpty() && b.kol != Currency();
 }
 
-QStringList serialMovementsSql(bool perItem)
+QStringList serialMovementsSql()
 {
-    const QString select = perItem ? QStringLiteral("select ") : QStringLiteral("select l.itemno, ");
     const QString from = QStringLiteral(
         "from sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
         " join dok1 h on (h.dokbroj1=s.dokbroj1) join dok k on (k.dok=h.dok)"
-        " where (k.mat=1) and (h.kcg=:kcg) and (s.sbroj>'') and (h.data between :d1 and :d2)")
-                         + (perItem ? QStringLiteral(" and (l.itemno=:itemno)") : QString());
-    const QString group = perItem ? QStringLiteral("group by s.sbroj, s.klasa")
-                                  : QStringLiteral("group by l.itemno, s.sbroj, s.klasa");
-    return {select + QStringLiteral("s.sbroj, s.klasa, sum(s.sbv-s.sbi) as kol, sum(s.sbv) as kv, sum(s.sbi) as ki,"
-                                    " sum(s.kolvl-s.koliz) as kolvi, sum(s.kolvl) as kolv, sum(s.koliz) as koli"),
+        " where (k.mat=1) and (h.kcg=:kcg) and (s.sbroj>'') and (h.data between :d1 and :d2) and (l.itemno=:itemno)");
+    const QString group = QStringLiteral("group by s.sbroj, s.klasa");
+    return {QStringLiteral("select s.sbroj, s.klasa, sum(s.sbv-s.sbi) as kol, sum(s.sbv) as kv, sum(s.sbi) as ki,"
+                           " sum(s.kolvl-s.koliz) as kolvi, sum(s.kolvl) as kolv, sum(s.koliz) as koli"),
             from, QStringLiteral("and (h.mag=:mag) and (k.vid in (1,2))"), group,
             QStringLiteral("having (sum(s.sbv-s.sbi)<>0) or (sum(s.kolvl-s.koliz)<>0)"), QStringLiteral("union all"),
-            select + QStringLiteral("s.sbroj, s.klasa, sum(s.sbi) as kol, sum(s.sbi) as kv, 0 as ki,"
-                                    " sum(s.koliz) as kolvi, sum(s.koliz) as kolv, 0 as koli"),
-            from, QStringLiteral("and (h.mag2=:mag) and (k.vid=2)"), group,
-            perItem ? QStringLiteral("order by 1") : QStringLiteral("order by 1, 2")};
+            QStringLiteral("select s.sbroj, s.klasa, sum(s.sbi) as kol, sum(s.sbi) as kv, 0 as ki,"
+                           " sum(s.koliz) as kolvi, sum(s.koliz) as kolv, 0 as koli"),
+            from, QStringLiteral("and (h.mag2=:mag) and (k.vid=2)"), group, QStringLiteral("order by 1")};
 }
+
+namespace {
+
+QByteArray keyPart(const QByteArray& part) { return QByteArray::number(part.size()) + ':' + part; }
+
+} // namespace
 
 QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn, const QString& kcg,
                                                           const QString& kn_pgr, const QString& mag, const QDate& d1,
@@ -53,28 +56,76 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
         while (rs.next())
             byQuantity.insert(rs.text(0), true);
     }
-    data::Sql sql(serialMovementsSql(false).join(u' '));
+    // The serial rows one by one, summed here per item, serial number, class
+    // and half (the warehouse's own documents, the transfers in) as the
+    // per-item statement groups them: grouping every serial number of a
+    // warehouse on the server builds a temporary table of them all. Each row
+    // brings the collation keys of its item and number, so that codes the
+    // server takes as one are one here and the order is the server's.
+    const QString select = QStringLiteral("select weight_string(rtrim(l.itemno)), weight_string(rtrim(s.sbroj)),"
+                                          " l.itemno, s.sbroj, s.klasa, %1, s.sbv, s.sbi, s.kolvl, s.koliz");
+    const QString from = QStringLiteral(
+        " from sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
+        " join dok1 h on (h.dokbroj1=s.dokbroj1) join dok k on (k.dok=h.dok)"
+        " where (k.mat=1) and (h.kcg=:kcg) and (s.sbroj>'') and (h.data between :d1 and :d2)");
+    data::Sql sql(select.arg(1) + from + QStringLiteral(" and (h.mag=:mag) and (k.vid in (1,2)) union all ")
+                  + select.arg(0) + from + QStringLiteral(" and (h.mag2=:mag) and (k.vid=2)"));
     sql.bind("kcg", kcg).bind("mag", mag).bind("d1", d1).bind("d2", d2);
-    auto rs = conn.query(sql);
+    struct Group {
+        QByteArray ikey, skey;
+        QString itemno, sbroj;
+        int klasa = 0;
+        bool own = false;
+        qint64 sbv = 0, sbi = 0, kolvl = 0, koliz = 0;
+    };
+    std::vector<Group> groups;
+    {
+        QHash<QByteArray, size_t> index;
+        auto rs = conn.query(sql);
+        while (rs.next()) {
+            const QByteArray ikey(rs.rawData(0), qsizetype(rs.rawLength(0)));
+            const QByteArray skey(rs.rawData(1), qsizetype(rs.rawLength(1)));
+            const int klasa = rs.value(4).toInt();
+            const bool own = rs.value(5).toInt() == 1;
+            const QByteArray key = keyPart(ikey) + keyPart(skey) + QByteArray::number(klasa) + (own ? "+" : "-");
+            auto found = index.constFind(key);
+            if (found == index.constEnd()) {
+                found = index.insert(key, groups.size());
+                groups.push_back({ikey, skey, rs.text(2), rs.text(3), klasa, own});
+            }
+            Group& g = groups[*found];
+            g.sbv += rs.value(6).toLongLong();
+            g.sbi += rs.value(7).toLongLong();
+            g.kolvl += rs.value(8).toLongLong();
+            g.koliz += rs.value(9).toLongLong();
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        return a.ikey != b.ikey ? a.ikey < b.ikey : a.skey < b.skey;
+    });
 
     QHash<QString, QList<SerialBalance>> out;
-    QString itemno;
+    const Group* run = nullptr;
     SerialBalance b;
     auto flush = [&] {
-        if (serialBalanceShown(b))
-            out[itemno].append(b);
+        if (run && serialBalanceShown(b))
+            out[run->itemno].append(b);
     };
-    while (rs.next()) {
-        const QString rowItem = rs.text(0);
-        const QString sbroj = rs.text(1);
-        if (rowItem != itemno || sbroj != b.sbroj) {
+    auto units = [](qint64 v) { return Currency::fromUnits(v); };
+    for (const Group& g : groups) {
+        // The warehouse's own groups that come to nothing are left out.
+        if (g.own && g.sbv == g.sbi && g.kolvl == g.koliz)
+            continue;
+        if (!run || g.ikey != run->ikey || g.skey != run->skey) {
             flush();
-            itemno = rowItem;
-            b = SerialBalance{sbroj, {}, 0, 0, 0};
+            run = &g;
+            b = SerialBalance{g.sbroj, {}, 0, 0, 0};
         }
-        const SerialMovement m{rs.amount(3), rs.amount(4), rs.amount(5), rs.amount(6), rs.amount(7), rs.amount(8),
-                               rs.value(2).toInt()};
-        addSerialMovement(b, m, byQuantity.value(itemno));
+        const SerialMovement m = g.own ? SerialMovement{units(g.sbv - g.sbi), units(g.sbv), units(g.sbi),
+                                                        units(g.kolvl - g.koliz), units(g.kolvl), units(g.koliz), g.klasa}
+                                       : SerialMovement{units(g.sbi), units(g.sbi), {}, units(g.koliz), units(g.koliz),
+                                                        {}, g.klasa};
+        addSerialMovement(b, m, byQuantity.value(run->itemno));
     }
     flush();
     return out;

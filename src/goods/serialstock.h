@@ -3,7 +3,7 @@
 // its balance, times in and out and its class, from the serial rows of the
 // warehouse's receipts and issues and of the issues that carried it in as
 // their second warehouse. One item (the item panels' Mvi_sb) or every item
-// of the warehouse in one grouped pass (the stock list by serial number).
+// of the warehouse in one pass (the stock list by serial number).
 
 #include "core/currency.h"
 
@@ -39,11 +39,10 @@ void addSerialMovement(SerialBalance& b, const SerialMovement& m, bool byQuantit
 // Whether a balance is shown: a named serial number not at 0.
 bool serialBalanceShown(const SerialBalance& b);
 
-// The statement of the movements, grouped per serial number and class and
-// ordered by serial number: of the item `:itemno` (perItem), else of every
-// item with the item's code first and ordered by it. Values `:kcg`, `:mag`,
-// `:d1`, `:d2` (and `:itemno`).
-QStringList serialMovementsSql(bool perItem);
+// The statement of the movements of the item `:itemno`, grouped per serial
+// number and class and ordered by serial number. Values `:kcg`, `:mag`,
+// `:d1`, `:d2`, `:itemno`.
+QStringList serialMovementsSql();
 
 // Every item's serial stock of warehouse `mag` in d1..d2, the serial
 // numbers of each in code order; items of the client's item group `kn_pgr`.

@@ -10,7 +10,12 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kovra::stockreports {
@@ -60,16 +65,13 @@ QHash<QString, QString> colourNames(data::Connection& conn, const data::Session&
     return names;
 }
 
-QString key(const QString& itemno, const QString& icolor) { return itemno + QChar(0x1f) + icolor; }
-
-// The later of the dates a query's rows give each key (its first columns).
-QHash<QString, QDate> latest(data::Query& q, bool byColour)
+// The later of the dates a query's rows give each item.
+QHash<QString, QDate> latest(data::Query& q)
 {
     QHash<QString, QDate> out;
     q.open();
     for (q.first(); !q.eof(); q.next()) {
-        const QString k = byColour ? key(F(q, "itemno")->asString(), F(q, "icolor")->asString())
-                                   : F(q, "itemno")->asString();
+        const QString k = F(q, "itemno")->asString();
         const QDate d = F(q, "data")->asDate();
         if (d.isValid() && (!out.contains(k) || out.value(k) < d))
             out.insert(k, d);
@@ -84,33 +86,10 @@ struct ColourRow {
     QDate data1, data2;
 };
 
-// The colour rows in order of appearance, found by item and colour.
-class ColourRows {
-public:
-    ColourRow& row(const QString& itemno, const QString& icolor)
-    {
-        const QString k = key(itemno, icolor);
-        auto it = m_index.constFind(k);
-        if (it != m_index.constEnd())
-            return m_rows[*it];
-        m_index.insert(k, m_rows.size());
-        ColourRow row;
-        row.itemno = itemno;
-        row.icolor = icolor;
-        m_rows.push_back(row);
-        return m_rows.back();
-    }
-    const std::vector<ColourRow>& rows() const { return m_rows; }
-
-private:
-    QHash<QString, size_t> m_index;
-    std::vector<ColourRow> m_rows;
-};
-
 // The colour rows into Mcs2 in one step. Mcs2 sums each row's n, k and s
 // into kvlez, kizlez and ksaldo as a row is posted; rows handed over whole
 // get those sums here.
-void writeColours(data::MemTable& Mcs2, const ColourRows& rows, const QHash<QString, QString>& names)
+void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, const QHash<QString, QString>& names)
 {
     data::MemRows out(Mcs2);
     const int itemno = out.column(QLatin1StringView("itemno")), icolor = out.column(QLatin1StringView("icolor")),
@@ -130,7 +109,7 @@ void writeColours(data::MemTable& Mcs2, const ColourRows& rows, const QHash<QStr
             sum += int(q);
         return sum;
     };
-    for (const ColourRow& r : rows.rows()) {
+    for (const ColourRow& r : rows) {
         out.set(itemno, r.itemno);
         out.set(icolor, r.icolor);
         out.set(opiscolor, names.value(r.icolor));
@@ -151,15 +130,38 @@ void writeColours(data::MemTable& Mcs2, const ColourRows& rows, const QHash<QStr
     out.moveInto(Mcs2);
 }
 
-// The columns isize1..isize16: an item's size names (all empty for an item
-// without a size group).
-std::array<data::Field*, kSizes> sizeNameFields(const data::Dataset& ds)
-{
-    std::array<data::Field*, kSizes> fields{};
-    for (int i = 0; i < kSizes; ++i)
-        fields[i] = ds.fieldByName(QStringLiteral("isize%1").arg(i + 1));
-    return fields;
-}
+// Item rows of the stock-list table built whole: the item's fields and the
+// names of its sizes (isize1..isize16, all empty for an item without a size
+// group); the caller sets the quantities and appends the row.
+class ItemRows {
+public:
+    ItemRows(data::MemTable& table, const QHash<QString, std::array<QString, kSizes>>& sizes)
+        : out(table), m_sizes(sizes)
+    {
+        for (int i = 0; i < kSizes; ++i)
+            m_isize[i] = out.column(QLatin1StringView(QByteArray("isize") + QByteArray::number(i + 1)));
+    }
+    void item(const StockListItem& it)
+    {
+        out.set(m_grp, it.grp);
+        out.set(m_grupa, it.grupa_opis);
+        out.set(m_itemno, it.itemno);
+        out.set(m_em, it.em);
+        out.set(m_opis, it.opis_item);
+        const auto found = m_sizes.constFind(it.vidsize);
+        for (int i = 0; i < kSizes; ++i)
+            out.set(m_isize[i], found == m_sizes.constEnd() ? QString() : (*found)[i]);
+    }
+    int column(const char* name) const { return out.column(QLatin1StringView(name)); }
+
+    data::MemRows out;
+
+private:
+    const QHash<QString, std::array<QString, kSizes>>& m_sizes;
+    const int m_grp = column("grp"), m_grupa = column("grupa_opis"), m_itemno = column("itemno"),
+              m_em = column("em"), m_opis = column("opis_item");
+    std::array<int, kSizes> m_isize{};
+};
 
 } // namespace
 
@@ -192,20 +194,8 @@ ColourSigns colourSigns(ColourMode mode)
 ColourSizeLists::ColourSizeLists(data::Connection& conn, goods::Dm1GoodsReports& reports)
     : m_conn(conn), m_reports(reports)
 {
-    for (data::Query* q : {&Qpromet_cs, &Qdatanab, &Qdatanab2, &Qdataprod}) {
-        q->setConnection(&conn);
-        q->setReadOnly(true);
-    }
-    const QString where = QStringLiteral(" where (h.kcg=:kcg) and (h.data between :d1 and :d2) and (d.icolor>'')");
-    Qpromet_cs.setObjectName(QStringLiteral("Qpromet_cs"));
-    Qpromet_cs.setSql(QStringList{
-        QStringLiteral("select l.itemno, d.icolor, ") + sizeColumns("sum(d.k%1*d.vi) as k%1") + QLatin1String(kColourLines)
-            + where + QStringLiteral(" and (h.mag=:mag) and (k.vid in (1,2)) and ((d.vi=:vi1) or (d.vi=:vi2))"),
-        QStringLiteral("group by l.itemno, d.icolor"), QStringLiteral("union all"),
-        QStringLiteral("select l.itemno, d.icolor, ") + sizeColumns("sum(d.k%1) as k%1") + QLatin1String(kColourLines)
-            + where + QStringLiteral(" and (h.mag2=:mag) and (k.vid=2) and (d.vi=:vi3)"),
-        QStringLiteral("group by l.itemno, d.icolor"), QStringLiteral("order by itemno, icolor")});
-
+    Qdatanab.setConnection(&conn);
+    Qdatanab.setReadOnly(true);
     const QString lines = QStringLiteral(" from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
                                          " where (h.kcg=:kcg) and (k.mat=1) and (h.data<=:d2) and (l.itemno<>'')");
     Qdatanab.setObjectName(QStringLiteral("Qdatanab"));
@@ -216,59 +206,163 @@ ColourSizeLists::ColourSizeLists(data::Connection& conn, goods::Dm1GoodsReports&
         QStringLiteral("select l.itemno, max(h.data) as data") + lines
             + QStringLiteral(" and (h.mag2=:mag) and (k.vid=2) group by l.itemno"),
         QStringLiteral("order by itemno")});
-    const QString colourLines = QLatin1String(kColourLines)
-                                + QStringLiteral(" where (h.kcg=:kcg) and (k.mat=1) and (h.data<=:d2) and (d.icolor>'')");
-    Qdatanab2.setObjectName(QStringLiteral("Qdatanab2"));
-    Qdatanab2.setSql(QStringList{
-        QStringLiteral("select l.itemno, d.icolor, max(h.data) as data") + colourLines
-            + QStringLiteral(" and (h.mag=:mag) and (k.vid=1) group by l.itemno, d.icolor"),
-        QStringLiteral("union all"),
-        QStringLiteral("select l.itemno, d.icolor, max(h.data) as data") + colourLines
-            + QStringLiteral(" and (h.mag2=:mag) and (k.vid=2) group by l.itemno, d.icolor"),
-        QStringLiteral("order by itemno, icolor")});
-    Qdataprod.setObjectName(QStringLiteral("Qdataprod"));
-    Qdataprod.setSql(QStringList{
-        QStringLiteral("select l.itemno, d.icolor, max(h.data) as data") + QLatin1String(kColourLines),
-        "where (h.kcg=:kcg) and (h.mag=:mag) and (h.dok in ('DP','isk')) and (d.icolor>'')",
-        "group by l.itemno, d.icolor", "order by itemno, icolor"});
 }
 
 namespace {
 
-// Qpromet_cs for a warehouse, a period and a mode, each run of item and
-// colour summed into the row `rows` gives it; `negate` for issues.
-void colourRuns(data::Query& q, const data::Session& s, const QString& mag, const QDate& d1, const QDate& d2,
-                ColourMode mode, const std::function<void(const QString&, const QString&, const Sizes&)>& run)
+// One colour row of the warehouse as read: from its own document (`own`)
+// or a transfer in, with its sign, the header's date, the kind's class and
+// stock flag, whether it is a retail turnover or dispatch note, its sizes.
+struct ColourLine {
+    bool own = false, sale = false;
+    int vi = 0, vid = 0, mat = 0;
+    QDate data;
+    Sizes k{};
+};
+
+// An item and colour with its sums; n, s, k say which of them a row
+// counted towards.
+struct ColourEntry {
+    QByteArray ikey, ckey;
+    ColourRow row;
+    bool n = false, s = false, k = false;
+};
+
+// Whether a row counts for a mode's signs: an own row of a stock-moving
+// kind with sign vi1 or vi2 (each size times its sign), a transfer in with
+// sign vi3 (its sizes as they stand).
+bool counts(const ColourLine& l, ColourSigns g)
 {
-    const ColourSigns signs = colourSigns(mode);
-    q.close();
-    q.setParam(QStringLiteral("kcg"), s.kcg());
-    q.setParam(QStringLiteral("mag"), mag);
-    q.setParam(QStringLiteral("d1"), d1);
-    q.setParam(QStringLiteral("d2"), d2);
-    q.setParam(QStringLiteral("vi1"), signs.vi1);
-    q.setParam(QStringLiteral("vi2"), signs.vi2);
-    q.setParam(QStringLiteral("vi3"), signs.vi3);
-    q.open();
-    std::array<data::Field*, kSizes> fields{};
+    return l.own ? (l.vid == 1 || l.vid == 2) && (l.vi == g.vi1 || l.vi == g.vi2) : l.vi == g.vi3;
+}
+void add(Sizes& sums, const ColourLine& l)
+{
     for (int i = 0; i < kSizes; ++i)
-        fields[i] = q.fieldByName(QStringLiteral("k%1").arg(i + 1));
-    q.first();
-    while (!q.eof()) {
-        const QString itemno = F(q, "itemno")->asString();
-        const QString icolor = F(q, "icolor")->asString();
-        Sizes sums{};
-        while (!q.eof() && F(q, "itemno")->asString() == itemno && F(q, "icolor")->asString() == icolor) {
-            for (int i = 0; i < kSizes; ++i)
-                sums[i] += fields[i]->asCurrency().roundToUnits();
-            q.next();
+        sums[i] += l.own ? l.k[i] * l.vi : l.k[i];
+}
+
+qint64 whole(const data::ResultSet& rs, int col)
+{
+    qint64 v = 0;
+    const char* at = rs.rawData(col);
+    if (at)
+        std::from_chars(at, at + rs.rawLength(col), v);
+    return v;
+}
+
+// The colour rows of warehouse `mag` (its own stock-moving documents,
+// retail turnovers and dispatch notes, and the transfers in), in `d1`..`d2`
+// when given, read once row by row and handed to `take` with the entry of
+// their item and colour. Summing here rather than grouping on the server
+// spares it a temporary table of every item and colour. Returns the entries
+// in the server's order of item and colour (by the collation keys it
+// returns with each row: codes it takes as one share an entry).
+std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                                     const std::optional<std::pair<QDate, QDate>>& period,
+                                     const std::function<void(ColourEntry&, const ColourLine&)>& take)
+{
+    const QString dates = period ? QStringLiteral(" and (h.data between :d1 and :d2)") : QString();
+    const QString select = QStringLiteral("select weight_string(rtrim(l.itemno)), weight_string(rtrim(d.icolor)),"
+                                          " l.itemno, d.icolor, %1, d.vi, h.data, k.vid, k.mat,"
+                                          " (h.dok in ('DP','isk')), ")
+                           + sizeColumns("d.k%1") + QLatin1String(kColourLines);
+    data::Sql sql(select.arg(1)
+                  + QStringLiteral(" where (h.kcg=:kcg) and (h.mag=:mag) and (d.icolor>'')"
+                                   " and ((k.vid in (1,2)) or (h.dok in ('DP','isk')))")
+                  + dates + QStringLiteral(" union all ") + select.arg(0)
+                  + QStringLiteral(" where (h.kcg=:kcg) and (h.mag2=:mag) and (k.vid=2) and (d.icolor>'')") + dates);
+    sql.bind("kcg", s.kcg()).bind("mag", mag);
+    if (period)
+        sql.bind("d1", period->first).bind("d2", period->second);
+    auto rs = conn.query(sql);
+
+    std::vector<ColourEntry> entries;
+    QHash<QByteArray, size_t> index;
+    ColourLine l;
+    while (rs.next()) {
+        const QByteArray ikey(rs.rawData(0), qsizetype(rs.rawLength(0)));
+        const QByteArray ckey(rs.rawData(1), qsizetype(rs.rawLength(1)));
+        const QByteArray both = QByteArray::number(ikey.size()) + ':' + ikey + ckey;
+        auto found = index.constFind(both);
+        if (found == index.constEnd()) {
+            found = index.insert(both, entries.size());
+            ColourEntry& e = entries.emplace_back();
+            e.ikey = ikey;
+            e.ckey = ckey;
+            e.row.itemno = rs.text(2);
+            e.row.icolor = rs.text(3);
         }
-        if (mode == ColourMode::Out)
-            for (qint64& v : sums)
-                v = -v;
-        run(itemno, icolor, sums);
+        l.own = whole(rs, 4) == 1;
+        l.vi = int(whole(rs, 5));
+        l.data = rs.date(6);
+        l.vid = int(whole(rs, 7));
+        l.mat = int(whole(rs, 8));
+        l.sale = whole(rs, 9) == 1;
+        for (int i = 0; i < kSizes; ++i)
+            l.k[i] = whole(rs, 10 + i);
+        take(entries[*found], l);
     }
-    q.close();
+    std::sort(entries.begin(), entries.end(), [](const ColourEntry& a, const ColourEntry& b) {
+        return a.ikey != b.ikey ? a.ikey < b.ikey : a.ckey < b.ckey;
+    });
+    return entries;
+}
+
+// The analysis' colour rows: per item and colour the intake (n) and the
+// balance (s) from `y1` to `d2`, the outgoing quantity of `d1`..`d2` (k,
+// positive), data1 the last intake to `d2`, data2 the last retail turnover
+// or dispatch note. In the order the runs of intake, balance and outgoing
+// quantity, each by item and colour, first name them; data1 on a row with
+// intake, data2 on one with a balance.
+std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                                       const QDate& y1, const QDate& d1, const QDate& d2)
+{
+    const ColourSigns in = colourSigns(ColourMode::In), balance = colourSigns(ColourMode::Balance),
+                      out = colourSigns(ColourMode::Out);
+    auto later = [](QDate& kept, const QDate& d) {
+        if (d.isValid() && (!kept.isValid() || kept < d))
+            kept = d;
+    };
+    std::vector<ColourEntry> entries =
+        readColours(conn, s, mag, std::nullopt, [&](ColourEntry& e, const ColourLine& l) {
+            const bool year = l.data >= y1 && l.data <= d2;
+            if (year && counts(l, in)) {
+                e.n = true;
+                add(e.row.n, l);
+            }
+            if (year && counts(l, balance)) {
+                e.s = true;
+                add(e.row.s, l);
+            }
+            if (l.data >= d1 && l.data <= d2 && counts(l, out)) {
+                e.k = true;
+                add(e.row.k, l);
+            }
+            if (l.mat == 1 && l.data <= d2 && (!l.own || l.vid == 1))
+                later(e.row.data1, l.data);
+            if (l.own && l.sale)
+                later(e.row.data2, l.data);
+        });
+    std::vector<ColourRow> rows;
+    auto take = [&rows](ColourEntry& e) {
+        if (!e.n)
+            e.row.data1 = QDate();
+        if (!e.s)
+            e.row.data2 = QDate();
+        for (qint64& v : e.row.k)
+            v = -v;
+        rows.push_back(std::move(e.row));
+    };
+    for (ColourEntry& e : entries)
+        if (e.n)
+            take(e);
+    for (ColourEntry& e : entries)
+        if (e.s && !e.n)
+            take(e);
+    for (ColourEntry& e : entries)
+        if (e.k && !e.n && !e.s)
+            take(e);
+    return rows;
 }
 
 } // namespace
@@ -286,28 +380,50 @@ int ColourSizeLists::fillList(data::MemTable& Mvlezizlez, data::MemTable& Mcs2, 
     items.applySign = false;
     Mvlezizlez.disableControls();
     const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
-    data::Field* const ksaldo = F(Mvlezizlez, "ksaldo");
-    const std::array<data::Field*, kSizes> sizeFields = sizeNameFields(Mvlezizlez);
-    const int rows = fillStockList(m_reports, Mvlezizlez, s, items, [&](const StockListItem& it, data::MemTable&) {
+    ItemRows out(Mvlezizlez, sizes);
+    const int brend = out.column("brend"), ddvt = out.column("ddvt"), tezina = out.column("tezina"),
+              kvlez = out.column("kvlez"), kizlez = out.column("kizlez"), ksaldo = out.column("ksaldo"),
+              dolguva = out.column("dolguva"), pobaruva = out.column("pobaruva"), saldo = out.column("saldo"),
+              cena = out.column("cena");
+    int rows = 0;
+    walkStockList(m_reports, s, items, [&](const StockListItem& it) {
         const Currency q = mode == ColourMode::In ? it.kvlez : mode == ColourMode::Out ? it.kizlez : it.ksaldo();
-        if (onlyMoving && q == Currency())
-            return false;
-        if (!signPasses(f, q))
-            return false;
-        ksaldo->setAsCurrency(q);
-        auto found = sizes.constFind(it.vidsize);
-        for (int i = 0; i < kSizes; ++i)
-            sizeFields[i]->setAsString(found == sizes.constEnd() ? QString() : (*found)[i]);
-        return true;
+        if ((onlyMoving && q == Currency()) || !signPasses(f, q))
+            return;
+        out.item(it);
+        out.out.set(brend, it.brend);
+        out.out.set(ddvt, it.ddvt);
+        out.out.setAmount(tezina, it.tezina);
+        out.out.setAmount(kvlez, it.kvlez);
+        out.out.setAmount(kizlez, it.kizlez);
+        out.out.setAmount(ksaldo, q);
+        out.out.setAmount(dolguva, it.dolguva);
+        out.out.setAmount(pobaruva, it.pobaruva);
+        out.out.setAmount(saldo, it.saldo());
+        out.out.setAmount(cena, it.cena);
+        out.out.appendRow();
+        ++rows;
     });
+    out.out.moveInto(Mvlezizlez);
 
-    ColourRows colours;
-    colourRuns(Qpromet_cs, s, f.mag, f.d1, f.d2, mode,
-               [&colours](const QString& itemno, const QString& icolor, const Sizes& sums) {
-                   colours.row(itemno, icolor).k = sums;
-               });
+    const ColourSigns signs = colourSigns(mode);
+    std::vector<ColourEntry> entries = readColours(m_conn, s, f.mag, std::pair{f.d1, f.d2},
+                                                   [signs](ColourEntry& e, const ColourLine& l) {
+                                                       if (!counts(l, signs))
+                                                           return;
+                                                       e.k = true;
+                                                       add(e.row.k, l);
+                                                   });
+    std::vector<ColourRow> colours;
+    for (ColourEntry& e : entries)
+        if (e.k) {
+            // Issues shown positive.
+            if (mode == ColourMode::Out)
+                for (qint64& v : e.row.k)
+                    v = -v;
+            colours.push_back(std::move(e.row));
+        }
     writeColours(Mcs2, colours, colourNames(m_conn, s));
-    Mvlezizlez.first();
     return rows;
 }
 
@@ -316,19 +432,11 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
 {
     const QDate yearStart(s.godina, 1, 1);
     const auto sizes = sizeNames(m_conn);
-    auto open = [&](data::Query& q, bool withDate) {
-        q.close();
-        q.setParam(QStringLiteral("kcg"), s.kcg());
-        q.setParam(QStringLiteral("mag"), f.mag);
-        if (withDate)
-            q.setParam(QStringLiteral("d2"), f.d2);
-    };
-    open(Qdatanab, true);
-    const QHash<QString, QDate> itemDates = latest(Qdatanab, false);
-    open(Qdatanab2, true);
-    const QHash<QString, QDate> intakeDates = latest(Qdatanab2, true);
-    open(Qdataprod, false);
-    const QHash<QString, QDate> saleDates = latest(Qdataprod, true);
+    Qdatanab.close();
+    Qdatanab.setParam(QStringLiteral("kcg"), s.kcg());
+    Qdatanab.setParam(QStringLiteral("mag"), f.mag);
+    Qdatanab.setParam(QStringLiteral("d2"), f.d2);
+    const QHash<QString, QDate> itemDates = latest(Qdatanab);
 
     // Item rows: the year to the period's end, then the period's items.
     struct ItemRow {
@@ -357,62 +465,36 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
         }
         return items[*found];
     };
+    // A period from 1 January is the year's pass: its outgoing quantities
+    // come with it.
+    const bool fromYearStart = f.d1 == yearStart;
     walk(yearStart, [&](const StockListItem& it) {
         ItemRow& r = itemRow(it);
         r.kvlez = it.kvlez;
         r.ksaldo = it.ksaldo();
         r.data = itemDates.value(it.itemno);
+        if (fromYearStart)
+            r.kizlez = it.kizlez;
     });
-
-    ColourRows colours;
-    colourRuns(Qpromet_cs, s, f.mag, yearStart, f.d2, ColourMode::In,
-               [&](const QString& itemno, const QString& icolor, const Sizes& sums) {
-                   ColourRow& r = colours.row(itemno, icolor);
-                   r.n = sums;
-                   r.data1 = intakeDates.value(key(itemno, icolor));
-               });
-    colourRuns(Qpromet_cs, s, f.mag, yearStart, f.d2, ColourMode::Balance,
-               [&](const QString& itemno, const QString& icolor, const Sizes& sums) {
-                   ColourRow& r = colours.row(itemno, icolor);
-                   r.s = sums;
-                   const auto sale = saleDates.constFind(key(itemno, icolor));
-                   if (sale != saleDates.constEnd())
-                       r.data2 = *sale;
-               });
-    walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
-    colourRuns(Qpromet_cs, s, f.mag, f.d1, f.d2, ColourMode::Out,
-               [&](const QString& itemno, const QString& icolor, const Sizes& sums) {
-                   colours.row(itemno, icolor).k = sums;
-               });
+    if (!fromYearStart)
+        walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
+    const std::vector<ColourRow> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2);
 
     Mvlezizlez.disableControls();
     const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
-    data::MemRows out(Mvlezizlez);
-    const int grp = out.column(QLatin1StringView("grp")), grupa = out.column(QLatin1StringView("grupa_opis")),
-              itemno = out.column(QLatin1StringView("itemno")), em = out.column(QLatin1StringView("em")),
-              opis = out.column(QLatin1StringView("opis_item")), kvlez = out.column(QLatin1StringView("kvlez")),
-              kizlez = out.column(QLatin1StringView("kizlez")), ksaldo = out.column(QLatin1StringView("ksaldo")),
-              data = out.column(QLatin1StringView("data"));
-    std::array<int, kSizes> isize{};
-    for (int i = 0; i < kSizes; ++i)
-        isize[i] = out.column(QLatin1StringView(QByteArray("isize") + QByteArray::number(i + 1)));
+    ItemRows out(Mvlezizlez, sizes);
+    const int kvlez = out.column("kvlez"), kizlez = out.column("kizlez"), ksaldo = out.column("ksaldo"),
+              data = out.column("data");
     for (const ItemRow& r : items) {
-        out.set(grp, r.item.grp);
-        out.set(grupa, r.item.grupa_opis);
-        out.set(itemno, r.item.itemno);
-        out.set(em, r.item.em);
-        out.set(opis, r.item.opis_item);
-        out.setAmount(kvlez, r.kvlez);
-        out.setAmount(kizlez, r.kizlez);
-        out.setAmount(ksaldo, r.ksaldo);
+        out.item(r.item);
+        out.out.setAmount(kvlez, r.kvlez);
+        out.out.setAmount(kizlez, r.kizlez);
+        out.out.setAmount(ksaldo, r.ksaldo);
         if (r.data.isValid())
-            out.set(data, r.data);
-        auto found = sizes.constFind(r.item.vidsize);
-        for (int i = 0; i < kSizes; ++i)
-            out.set(isize[i], found == sizes.constEnd() ? QString() : (*found)[i]);
-        out.appendRow();
+            out.out.set(data, r.data);
+        out.out.appendRow();
     }
-    out.moveInto(Mvlezizlez);
+    out.out.moveInto(Mvlezizlez);
 
     Mcs2.disableControls();
     const auto enable = qScopeGuard([&Mcs2] { Mcs2.enableControls(); });

@@ -21,8 +21,8 @@ namespace kovra::stockreports {
 enum class ColourMode { In, Out, Balance };
 QString colourModeText(ColourMode mode);
 
-// The signs of Qpromet_cs for a mode: own rows of sign vi1 or vi2 (each
-// size times its sign), the transfers in of sign vi3.
+// The signs of a mode: the warehouse's own colour rows of sign vi1 or vi2
+// count (each size times its sign), and the transfers in of sign vi3.
 struct ColourSigns {
     int vi1, vi2, vi3;
 };
@@ -34,18 +34,9 @@ public:
     ColourSizeLists(const ColourSizeLists&) = delete;
     ColourSizeLists& operator=(const ColourSizeLists&) = delete;
 
-    // Per item and colour of a warehouse in d1..d2 the sixteen size sums
-    // k1..k16 (kcg, mag, d1, d2, vi1, vi2, vi3), by item and colour.
-    data::Query Qpromet_cs;
     // Per item the latest date of the warehouse's stock-moving documents up
     // to d2, a second row for the transfers in (kcg, mag, d2).
     data::Query Qdatanab;
-    // Per item and colour the latest intake with colour rows up to d2, a
-    // second row for the transfers in (kcg, mag, d2).
-    data::Query Qdatanab2;
-    // Per item and colour the latest retail turnover or dispatch note with
-    // colour rows (kcg, mag).
-    data::Query Qdataprod;
 
     // "Влез - Излез": the items the filter passes (groups, "Само прометни"
     // = `onlyMoving`, sign and VAT class on the mode's quantity) with ksaldo

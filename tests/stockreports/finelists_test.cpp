@@ -40,7 +40,7 @@ protected:
         ledger::f_reps = nullptr;
         reps.reset();
         uiScope.reset();
-        for (data::Query* q : {&colours.Qpromet_cs, &colours.Qdatanab, &colours.Qdatanab2, &colours.Qdataprod,
+        for (data::Query* q : {&colours.Qdatanab,
                                &lists.Qvlezizl_lot, &lists.Qlot2, &lists.QLotvoFA})
             q->close();
         StockReportsTest::TearDown();
@@ -241,6 +241,31 @@ TEST_F(ColourSizeTest, AnalysisYearToDateAndPeriod)
     c.first();
     ASSERT_TRUE(c.locate(QStringLiteral("itemno;icolor"), QVariantList{QStringLiteral("C1"), QStringLiteral("01")}));
     EXPECT_EQ(F(c, "den1")->asInteger(), 0);
+}
+
+TEST_F(ColourSizeTest, AnalysisFromJanuaryTakesTheYearsPassAndALaterStartItsOwn)
+{
+    struct Case {
+        QDate d1;
+        QStringList items;   // itemno kvlez kizlez ksaldo
+        QString c1k;         // C1 colour 01: k1/k2
+    };
+    const Case cases[] = {
+        {QDate(2025, 1, 1), {"C1 12 2 10", "C2 3 0 3", "T4 1 0 1", "X1 10 5 5", "S1 1 0 1", "Z1 2 2 0", "N1 0 1 -1"},
+         QStringLiteral("2/0")},
+        {QDate(2025, 2, 15), {"C1 12 0 10", "C2 3 0 3", "T4 1 0 1", "X1 10 2 5", "S1 1 0 1", "Z1 2 0 0", "N1 0 0 -1"},
+         QStringLiteral("0/0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d1.toString(Qt::ISODate).toStdString());
+        colours.fillAnalysis(goods.Mvlezizlez, goods.Mcs2, session(), period(c.d1, QDate(2025, 3, 31)));
+        EXPECT_EQ(rows(goods.Mvlezizlez, {"itemno", "kvlez", "kizlez", "ksaldo"}), c.items);
+        data::MemTable& t = goods.Mcs2;
+        ASSERT_TRUE(t.locate(QStringLiteral("itemno;icolor"), QVariantList{QStringLiteral("C1"), QStringLiteral("01")}));
+        EXPECT_EQ(QString::number(F(t, "k1")->asInteger()) + u'/' + QString::number(F(t, "k2")->asInteger()), c.c1k);
+        EXPECT_EQ(F(t, "n1")->asInteger() + F(t, "n2")->asInteger(), 12);
+        EXPECT_EQ(F(t, "s1")->asInteger() + F(t, "s2")->asInteger(), 10);
+    }
 }
 
 TEST_F(ColourSizeTest, MatrixPrintsOnTheReviewTabOnly)

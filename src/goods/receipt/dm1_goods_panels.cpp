@@ -91,7 +91,7 @@ void Dm1Goods::setUpPanels()
     // Serial-number movements of an item: the warehouse's receipts and
     // issues, and the issues moving into it counted as receipts.
     Qvi_sb.setObjectName(QStringLiteral("Qvi_sb"));
-    Qvi_sb.setSql(serialMovementsSql(true));
+    Qvi_sb.setSql(serialMovementsSql());
 
     Mvi_sb.setObjectName(QStringLiteral("Mvi_sb"));
     Mvi_sb.addFieldDef(QStringLiteral("sbroj"), FieldType::String, 40);
