@@ -385,7 +385,9 @@ TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
     EXPECT_EQ(count(QStringLiteral("select red from q_lines where idl=%1").arg(ids[2])), 3);
 
     // One changed row of a non-strict query is one UPDATE of its own; inside a
-    // caller's transaction it stays part of that transaction.
+    // caller's transaction it stays part of that transaction, and when that
+    // transaction does not commit the change is pending again, to be sent once
+    // more.
     q.setStrictUpdate(false);
     q.first();
     q.edit();
@@ -394,9 +396,12 @@ TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
     {
         Transaction tx(test::db());
         q.applyUpdates();
+        EXPECT_FALSE(q.updatesPending());
     }
     EXPECT_EQ(count("select count(*) from q_lines where opis='one'"), 0);   // rolled back with it
-    EXPECT_FALSE(q.updatesPending());
+    EXPECT_TRUE(q.updatesPending());
+    q.applyUpdates();
+    EXPECT_EQ(count("select count(*) from q_lines where opis='one'"), 1);
 }
 
 TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
