@@ -519,6 +519,7 @@ TEST_F(ProductionDocumentsTest, GeneratedReceiptLinesFollowTheReceiptLineRules)
               QStringLiteral("2025-03-01 RN1"));
     // The tab shows the receipt made.
     EXPECT_EQ(data::text(goods.Qvlez1, "dokbroj1"), made);
+    EXPECT_EQ(goods.Qvlez2.rowCount(), 2);
     EXPECT_FALSE(goods.vlezSwitches.mozeNov);
 
     Batches b(goods, sales);

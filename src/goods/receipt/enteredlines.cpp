@@ -97,6 +97,9 @@ void restoreIncoming(Dm1Goods& goods)
     for (Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
         if (q->isActive())
             q->refresh();
+    // The lines follow the header the tab shows, however the list moved.
+    if (goods.Qvlez1.isActive() && !goods.Qvlez2.isActive())
+        goods.Qvlez2.open();
 }
 
 } // namespace kovra::goods
