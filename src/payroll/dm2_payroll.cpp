@@ -411,16 +411,21 @@ void Dm2Payroll::applyMonthDetails()
     // deductions) are stored together, the locks read by the first write:
     // refused, none of them is, and all of them are dropped.
     Query* const month[] = {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2};
-    const auto drop = [&month] {
+    sendTogether(month, [&] {
         for (Query* q : month)
+            applyMonth(*q);
+    });
+}
+
+void Dm2Payroll::sendTogether(std::span<Query* const> datasets, const std::function<void()>& send)
+{
+    const auto drop = [datasets] {
+        for (Query* q : datasets)
             if (q->isActive())
                 q->cancelUpdates();
     };
     try {
-        data::runTransaction(m_conn, [&](data::Connection&) {
-            for (Query* q : month)
-                applyMonth(*q);
-        });
+        data::runTransaction(m_conn, [&](data::Connection&) { send(); });
     } catch (const data::Refused&) {
         drop();
         throw;
@@ -865,24 +870,11 @@ void Dm2Payroll::rowAfterPost(Dataset& ds)
     // The rows sent, the row's companion made once the row has its id, and
     // the companions sent with them: one write, refused whole.
     Query* const sent[] = {&Qplata2, &Qplata5};
-    const auto drop = [&sent] {
-        for (Query* q : sent)
-            if (q->isActive())
-                q->cancelUpdates();
-    };
-    try {
-        data::runTransaction(m_conn, [&](data::Connection&) {
-            applyMonth(Qplata2);
-            companion();
-            applyMonth(Qplata5);
-        });
-    } catch (const data::Refused&) {
-        drop();
-        throw;
-    } catch (const PayrollError&) {
-        drop();
-        throw;
-    }
+    sendTogether(sent, [&] {
+        applyMonth(Qplata2);
+        companion();
+        applyMonth(Qplata5);
+    });
 }
 
 void Dm2Payroll::mirrorPlata5(Dataset& row)

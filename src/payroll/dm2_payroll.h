@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <functional>
+#include <span>
 #include <optional>
 
 namespace kovra::office {
@@ -581,6 +582,9 @@ private:
     data::WriteRule payrollRule() const;
     void lockForWrite(data::Connection& c, const QString& vrska);
     void applyMonth(data::Query& q);
+    // `send` in one unit of the runner; refused (or a payroll error), the
+    // changes cached in `datasets` are dropped whole.
+    void sendTogether(std::span<data::Query* const> datasets, const std::function<void()>& send);
     void monthRows(data::Query& q);
     // The employee master's and the HR tables' rules.
     data::WriteRule employeeRule() const;

@@ -98,8 +98,7 @@ Step Batches::issueRawStock(const QString& raw, const MonthlyOrder& o)
     try {
         generators.generation([&](Connection& c) {
             out = {};
-            if (!goods::warehouseInfo(c, m_session, mag).found
-                || !goods::allowedKind(c, m_session, mag, kRequisition).allowed) {
+            if (!takesKind(c, m_session, mag, kRequisition)) {
                 out = Step::refused(noRequisitionKind(mag));
                 return;
             }
@@ -133,8 +132,7 @@ Step Batches::balanceNegativeStock(const QString& goodsMag, const QString& order
     try {
         generators.generation([&](Connection& c) {
             out = {};
-            if (!goods::warehouseInfo(c, m_session, mag).found
-                || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
+            if (!takesKind(c, m_session, mag, kProductionReceipt)) {
                 out = Step::refused(noReceiptKind(mag));
                 return;
             }

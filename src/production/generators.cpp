@@ -42,6 +42,11 @@ QString noReceiptKind(const QString& mag)
     return QStringLiteral("Во магацин ") + mag + QStringLiteral(" не е дефиниран документ за прием од производство");
 }
 
+bool takesKind(Connection& c, const data::Session& s, const QString& mag, const QString& dok)
+{
+    return goods::warehouseInfo(c, s, mag).found && goods::allowedKind(c, s, mag, dok).allowed;
+}
+
 CappedQuantity cappedQuantity(Currency need, Currency stock, bool capAtStock)
 {
     if (!capAtStock || need <= stock)
@@ -340,8 +345,7 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
                 std::vector<const NeedRow*> group;
                 for (; i < rows.size() && (!src.magsir.isEmpty() || rows[i].mag == target); ++i)
                     group.push_back(&rows[i]);
-                if (!goods::warehouseInfo(c, m_session, target).found
-                    || !goods::allowedKind(c, m_session, target, kRequisition).allowed) {
+                if (!takesKind(c, m_session, target, kRequisition)) {
                     out.warnings << noRequisitionKind(target);
                     continue;
                 }
@@ -472,8 +476,7 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
                 std::vector<goods::EnteredLine> lines;
                 for (; i < rows.size() && rows[i].mag == mag; ++i)
                     lines.push_back({rows[i].component, rows[i].need, rows[i].product, rows[i].verz});
-                if (!goods::warehouseInfo(c, m_session, mag).found
-                    || !goods::allowedKind(c, m_session, mag, kProductionReceipt).allowed) {
+                if (!takesKind(c, m_session, mag, kProductionReceipt)) {
                     out.warnings << noReceiptKind(mag);
                     continue;
                 }

@@ -61,6 +61,8 @@ QString missingBomsMessage(const QStringList& lines);
 QString noRequisitionKind(const QString& mag);
 // "Во магацин W не е дефиниран документ за прием од производство".
 QString noReceiptKind(const QString& mag);
+// Whether warehouse `mag` exists and allows documents of kind `dok`.
+bool takesKind(data::Connection& c, const data::Session& s, const QString& mag, const QString& dok);
 
 // A requisition line's quantity: with "Земи колку има" the need lowered to
 // the stock, never below 0, and the note "Потребна количина " + the need
