@@ -20,7 +20,8 @@
 //   helpdesk does the same for the help desk's database (setting
 //   helpdesk.name, default kovra) and its schema files (schema/helpdesk).
 //   load-reference loads the rows of a read-only reference table (the
-//   statutory monthly payroll parameters pl_mpar) from a CSV file whose first
+//   monthly payroll parameters pl_mpar, the payment codes banki_sifri, the
+//   revaluation coefficients osn_reval) from a CSV file whose first
 //   line names the columns, in one transaction; a row whose key is there
 //   already is replaced. The program ships none of these figures.
 //   balances-check compares the journal's balances (gkniga_saldo) with the

@@ -12,14 +12,14 @@ namespace {
 
 struct ReferenceTable {
     QString name;
-    QString key;            // the unique column a row is replaced by
+    QStringList keys;       // the unique key's columns a row is replaced by
     QStringList columns;    // every column a file may name
 };
 
 const QList<ReferenceTable>& tables()
 {
     static const QList<ReferenceTable> list{
-        {QStringLiteral("pl_mpar"), QStringLiteral("godmes"),
+        {QStringLiteral("pl_mpar"), {QStringLiteral("godmes")},
          {QStringLiteral("godina"), QStringLiteral("mes"), QStringLiteral("godmes"), QStringLiteral("denovi"),
           QStringLiteral("casovi"), QStringLiteral("mpp"), QStringLiteral("pnz"), QStringLiteral("o_pnz"),
           QStringLiteral("zdrv"), QStringLiteral("o_zdrv"), QStringLiteral("nevrb"), QStringLiteral("o_nevrb"),
@@ -28,7 +28,9 @@ const QList<ReferenceTable>& tables()
           QStringLiteral("minbruto"), QStringLiteral("lprosecna"), QStringLiteral("zpd"), QStringLiteral("o_zpd"),
           QStringLiteral("fkt2"), QStringLiteral("bs1"), QStringLiteral("bs2"), QStringLiteral("bs3"),
           QStringLiteral("bs4"), QStringLiteral("bs5"), QStringLiteral("bs6")}},
-        {QStringLiteral("banki_sifri"), QStringLiteral("sifra"), {QStringLiteral("sifra"), QStringLiteral("opis")}},
+        {QStringLiteral("banki_sifri"), {QStringLiteral("sifra")}, {QStringLiteral("sifra"), QStringLiteral("opis")}},
+        {QStringLiteral("osn_reval"), {QStringLiteral("godina"), QStringLiteral("mesec")},
+         {QStringLiteral("godina"), QStringLiteral("mesec"), QStringLiteral("procent")}},
     };
     return list;
 }
@@ -71,8 +73,9 @@ int loadReferenceTable(data::Connection& conn, const QString& table, const QStri
             throw core::KovraError(QStringLiteral("%1: column %2 named twice").arg(csvPath, name));
         columns << def->columns.at(at);
     }
-    if (!columns.contains(def->key))
-        throw core::KovraError(QStringLiteral("%1: the key column %2 is missing").arg(csvPath, def->key));
+    for (const QString& key : def->keys)
+        if (!columns.contains(key))
+            throw core::KovraError(QStringLiteral("%1: the key column %2 is missing").arg(csvPath, key));
     QStringList quoted, marks, updates;
     for (const QString& c : columns) {
         const QString id = QString::fromUtf8(data::Connection::identifier(c));

@@ -147,6 +147,14 @@ void OutgoingTab::buildLinesGrid()
         if (timer)
             timer->start();
     });
+    // What the line rules tell the operator: the stock texts in the status
+    // bar, a cut quantity with the grid on "Количина", the item's default
+    // price beside the lines.
+    m_sales.lineStatus = [this](const QString& status) { m_vi.StatusBar1->showMessage(status); };
+    m_sales.quantityColumnWanted = [this] { DBGrid10->setSelectedColumn(kQuantityColumn); };
+    m_sales.defaultPriceShown = [this](Currency price) {
+        Label225->setText(core::formatFloat(QStringLiteral("#,##0.00"), price));
+    };
 
     auto* groupPrice = create<ui::ClickLabel>("Label225");
     connect(groupPrice, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label225Click(); }); });

@@ -81,4 +81,25 @@ TEST_F(ReferenceLoad, LoadsThePaymentCodes)
               QStringLiteral("Данок"));
 }
 
+// The revaluation coefficients are keyed by year and month together: a month
+// loaded again is replaced, another month of the year added, and a file
+// without the month refused.
+TEST_F(ReferenceLoad, RevaluationCoefficientsAreKeyedByYearAndMonth)
+{
+    auto coefficient = [](int mesec) {
+        return test::db()
+            .scalar(data::Sql("select procent from osn_reval where godina=2026 and mesec=?", {mesec}))
+            .toString();
+    };
+    EXPECT_EQ(app::loadReferenceTable(test::db(), QStringLiteral("osn_reval"),
+                                      file("godina,mesec,procent\n2026,1,1.5\n2026,2,2.25\n")),
+              2);
+    app::loadReferenceTable(test::db(), QStringLiteral("osn_reval"), file("godina,mesec,procent\n2026,2,2.5\n"));
+    EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from osn_reval")).toInt(), 2);
+    EXPECT_EQ(coefficient(1), QStringLiteral("1.5"));
+    EXPECT_EQ(coefficient(2), QStringLiteral("2.5"));
+    EXPECT_ANY_THROW(app::loadReferenceTable(test::db(), QStringLiteral("osn_reval"), file("godina,procent\n2026,3\n")));
+    EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from osn_reval")).toInt(), 2);
+}
+
 } // namespace

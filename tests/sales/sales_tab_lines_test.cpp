@@ -156,6 +156,38 @@ TEST_F(LinesGridTest, LeavingTheGridChecksTheHeaderAmountAgainstTheLines)
     }
 }
 
+// What the line rules tell reaches the tab: the item's default price beside
+// the lines, the stock text in the status bar, and a quantity the warehouse
+// refuses brings the grid back to "Количина".
+TEST_F(LinesGridTest, TheLineRulesTextsReachTheTab)
+{
+    db().exec(QStringLiteral("update mag set kontrola1=1, kontrola2=0 where mag='M1'"));
+    db().exec(QStringLiteral("update parts set cena0=250 where itemno='A1'"));
+    stock("A1", "5");
+    openIssue(QStringLiteral("isk"), QStringLiteral("cg2='0'"));
+    newLine();
+    moveTo(1);
+    type("itemno", QStringLiteral("A1"));
+    EXPECT_EQ(tab->Label225->text(), QStringLiteral("250,00"));
+    // A warning warehouse: the text, the quantity kept.
+    moveTo(13);
+    type("kol0", QStringLiteral("6"));
+    EXPECT_EQ(vi->StatusBar1->currentMessage(), QStringLiteral("На залиха 5"));
+    EXPECT_EQ(line("kol0")->asCurrency(), core::Currency::fromString(QStringLiteral("6")));
+    EXPECT_EQ(grid()->selectedColumn(), 13);
+    // A refusing warehouse: the quantity cut, the grid on "Количина".
+    goods.Qizlez2.cancel();
+    db().exec(QStringLiteral("update mag set kontrola1=0, kontrola2=1 where mag='M1'"));
+    goods.Qmag_iz.refresh();
+    newLine();
+    moveTo(1);
+    type("itemno", QStringLiteral("A1"));
+    moveTo(13);
+    type("kol0", QStringLiteral("7"));
+    EXPECT_EQ(line("kol0")->asCurrency(), core::Currency());
+    EXPECT_EQ(grid()->selectedColumn(), 9);
+}
+
 TEST_F(LinesGridTest, LeavingTheGridForAChoiceListWritesNothing)
 {
     openIssue(QStringLiteral("isk"));
