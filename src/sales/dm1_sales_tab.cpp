@@ -121,6 +121,9 @@ bool Dm1Sales::reopenIssue(qint64 broj)
         list.locate(QStringLiteral("broj"), was);
     m_goods.Qizlez1.open();
     m_goods.Qizlez2.open();
+    // The list moved while its header was closed: the view again, on the
+    // header now shown (its discount and text flags).
+    m_goods.vidlivost4();
     return found;
 }
 

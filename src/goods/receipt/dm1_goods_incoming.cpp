@@ -330,6 +330,9 @@ bool Dm1Goods::reopenIncoming(qint64 broj)
         QList_vl.locate(QStringLiteral("broj"), was);
     Qvlez1.open();
     Qvlez2.open();
+    // The list moved while its header was closed: the view again, on the
+    // header now shown (its discount and text flags).
+    vidlivost3();
     return found;
 }
 

@@ -1,0 +1,228 @@
+// The road's documents typed by an operator in the program's own windows,
+// on the installation a first start makes: a receipt at two VAT rates on the
+// incoming tab and an invoice with a discount on the outgoing tab, by
+// keyboard and mouse only, on warehouses made as a new user makes them. The
+// stored figures are the hand calculation written beside them.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "app/installdata.h"
+#include "goods/f_vi.h"
+#include "goods/registers/f_mag.h"
+#include "goods/stock.h"
+#include "sales/f_vi_outgoing.h"
+#include "shell/glaven0.h"
+#include "support/program_run.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+#include "support/ui_harness.h"
+
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+using core::Currency;
+
+namespace {
+
+Currency cur(const char* v)
+{
+    return Currency::fromString(QString::fromLatin1(v));
+}
+
+class RoadWindowTest : public test::ProgramTest {
+protected:
+    data::Connection& conn() { return test::db(); }
+
+    // A first start as in the road test: the installation's data, tenant 1
+    // with its first client, the administrator logged in; warehouse M1,
+    // shop P1, the supplier 55, the buyer 56, flour A1 at 18 % and sugar A2
+    // at 5 %.
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        test::wipeTables(conn());
+        test::Scenario(conn()).goodsKinds();
+        app::loadInstallData(conn());
+        const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
+        run().createForms();
+        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+        dialogs().recordMessages();
+        s = app::DM1->shell.session();
+        // The warehouses as a new user makes them: "Магацини", "M1, P1",
+        // "Активирај препорачани" (each kind with its recommended flags).
+        test::ProgramRun::menuItem("Magacini1")->trigger();
+        ASSERT_NE(goods::f_mag, nullptr);
+        test::click(goods::f_mag->Button1);
+        test::click(goods::f_mag->Button2);
+        goods::f_mag->close();
+        test::Scenario(conn(), s)
+            .partner(55, QStringLiteral("Добавувач"))
+            .partner(56, QStringLiteral("Купувач"))
+            .item(QStringLiteral("A1"), QStringLiteral("Брашно"), 1)
+            .item(QStringLiteral("A2"), QStringLiteral("Шеќер"), 2);
+        vi = goods::f_vi;
+        ASSERT_NE(vi, nullptr);
+        // The operator opens the material-records window from the main window.
+        shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
+        test::showActive(vi);
+    }
+
+    // A click on the page tab `page` of the window.
+    void openPage(int page)
+    {
+        QTabBar* bar = vi->PG1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
+        test::processEvents();
+        ASSERT_EQ(vi->PG1->currentIndex(), page);
+    }
+    // A click on the row of a list that shows `value` in its first column.
+    static void pick(ui::DBGrid* grid, const QString& value)
+    {
+        const QStringList rows = test::gridRows(grid);
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r].section(u'|', 0, 0).trimmed() == value) {
+                test::clickCell(grid, r, 0);
+                return;
+            }
+        ADD_FAILURE() << "no row " << qPrintable(value) << " in " << qPrintable(rows.join(u'\n'));
+    }
+    // A header box: everything in it replaced by `text`, then left with Tab.
+    static void fill(QWidget* box, const QString& text)
+    {
+        test::focus(box);
+        test::pressKey(box, Qt::Key_A, Qt::ControlModifier);
+        test::typeInto(box, text);
+        test::leave(box);
+    }
+    // The lines typed into a document's grid: a click into each cell of the
+    // current line, the value typed and Enter; Down starts the next line.
+    static void typeLines(ui::DBGrid* grid, const QStringList& fields, const QList<QStringList>& lines)
+    {
+        test::focus(grid);
+        test::pressKey(grid, Qt::Key_Insert);
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (l > 0)
+                test::pressKey(grid, Qt::Key_Down);
+            const int row = grid->dataset()->currentRow();
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                test::clickCell(grid, row, grid->columnOf(fields[f]));
+                test::typeInto(grid, lines[l][f]);
+                test::pressKey(nullptr, Qt::Key_Return);
+            }
+        }
+    }
+    Currency column(const char* name, const QString& dokbroj1)
+    {
+        return conn()
+            .scalar(data::Sql(QStringLiteral("select %1 from dok1 where dokbroj1=?").arg(QLatin1String(name)),
+                              {dokbroj1}))
+            .value<Currency>();
+    }
+    struct Figure {
+        const char* column;
+        const char* value;
+    };
+    void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
+    {
+        ASSERT_FALSE(dokbroj1.isEmpty());
+        for (const Figure& f : figures)
+            EXPECT_EQ(column(f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
+    }
+    QString linesOf(const QString& dokbroj1)
+    {
+        return conn()
+            .scalar(data::Sql("select group_concat(concat_ws(' ', itemno, round(kol0)) order by iddok2 separator ', ')"
+                              " from dok2 where dokbroj1=?",
+                              {dokbroj1}))
+            .toString();
+    }
+
+    static constexpr int Year = 2026;
+    data::Session s;
+    goods::Tf_vi* vi = nullptr;
+};
+
+TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
+{
+    goods::Dm1Goods& goods = app::DM1->goods;
+
+    // ---- The receipt on the incoming tab: M1, "Приемница", "Може
+    // промени", "Може нов", "Нов"; the date, the supplier and the invoice
+    // in the header; 10 × A1 at 100.00 and 20 × A2 at 50.00.
+    openPage(goods::Tf_vi::PageIncoming);
+    pick(vi->DBGrid1, QStringLiteral("M1"));
+    pick(vi->DBGrid2, QStringLiteral("prd"));
+    test::click(vi->CheckBox3);
+    test::click(vi->CheckBox2);
+    ASSERT_TRUE(vi->Button1->isEnabled());
+    test::click(vi->Button1);
+    ASSERT_TRUE(vi->DBEdit1->hasFocus()) << "the date box takes the focus after \"Нов\"";
+    const QString receipt = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    fill(vi->DBEdit1, QStringLiteral("02.03.2026"));
+    fill(vi->DBEdit2, QStringLiteral("55"));
+    fill(vi->DBEdit4, QStringLiteral("ВФ-1"));
+    typeLines(vi->DBGrid6, {QStringLiteral("itemno"), QStringLiteral("kol0"), QStringLiteral("cena01")},
+              {{QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("100")},
+               {QStringLiteral("A2"), QStringLiteral("20"), QStringLiteral("50")}});
+
+    // ---- The invoice on the outgoing tab (leaving the incoming tab stores
+    // the receipt): M1, "Испратница", 4 × A1 at 295.00 and 5 × A2 at 84.00
+    // with VAT, 10 % off each, to the buyer.
+    openPage(goods::Tf_vi::PageOutgoing);
+    EXPECT_EQ(linesOf(receipt), QStringLiteral("A1 10, A2 20"));
+    expectFigures(receipt, {{"osn1", "1000"},          // 10 × 100.00
+                            {"ddv1", "180"},           // 18 % of 1000
+                            {"osn2", "1000"},          // 20 × 50.00
+                            {"ddv2", "50"},            // 5 % of 1000
+                            {"dolguva_m1", "2000"},    // into stock at purchase price
+                            {"pobaruva_f", "2230"}});  // owed to the supplier: 2000 + 180 + 50
+    EXPECT_EQ(conn().scalar(data::Sql("select concat_ws(' ', data, firma, faktura) from dok1 where dokbroj1=?",
+                                      {receipt}))
+                  .toString(),
+              QStringLiteral("2026-03-02 55 VF-1"));   // the invoice number kept as its search key
+
+    auto* out = vi->findChild<sales::OutgoingTab*>();
+    ASSERT_NE(out, nullptr);
+    pick(out->DBGrid3, QStringLiteral("M1"));
+    pick(out->DBGrid4, QStringLiteral("isk"));
+    test::click(out->CheckBox1);
+    test::click(out->CheckBox4);
+    test::click(out->Button4);
+    EXPECT_TRUE(test::gridTitles(out->DBGrid10).contains(QStringLiteral("Раб%")))
+        << "the new document's kind gives line discounts: their columns show at once";
+    const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    fill(out->DBEdit9, QStringLiteral("10.03.2026"));
+    fill(out->DBEdit10, QStringLiteral("56"));
+    // "Фактура": the next invoice number.
+    QTest::mouseClick(out->Label41, Qt::LeftButton);
+    test::processEvents();
+    typeLines(out->DBGrid10,
+              {QStringLiteral("itemno"), QStringLiteral("kol0"), QStringLiteral("cena0"), QStringLiteral("rabatp")},
+              {{QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("295"), QStringLiteral("10")},
+               {QStringLiteral("A2"), QStringLiteral("5"), QStringLiteral("84"), QStringLiteral("10")}});
+
+    // ---- Back on the incoming tab, which stores the invoice.
+    openPage(goods::Tf_vi::PageIncoming);
+    EXPECT_EQ(linesOf(invoice), QStringLiteral("A1 4, A2 5"));
+    expectFigures(invoice, {{"osn1", "900"},          // 4 × (250.00 − 10 %)
+                            {"ddv1", "162"},          // 18 % of 900
+                            {"osn2", "360"},          // 5 × (80.00 − 10 %)
+                            {"ddv2", "18"},           // 5 % of 360
+                            {"dolguva_f", "1440"},    // the buyer owes 900 + 162 + 360 + 18
+                            {"pobaruva_m1", "650"}}); // out of stock at purchase price: 4 × 100 + 5 × 50
+    EXPECT_EQ(conn().scalar(data::Sql("select faktura from dok1 where dokbroj1=?", {invoice})).toString(),
+              QStringLiteral("00001-26"));
+
+    // Stock of every item: receipts − issues.
+    for (auto [itemno, qty, value] : {std::tuple{"A1", "6", "600"},    // 10 − 4; 6 × 100.00
+                                      {"A2", "15", "750"}}) {         // 20 − 5; 15 × 50.00
+        const goods::StockFigure stock = goods::stockOf(conn(), s.kcg(), QStringLiteral("M1"), QLatin1String(itemno));
+        EXPECT_EQ(stock.kolicina, cur(qty)) << itemno;
+        EXPECT_EQ(stock.iznos, cur(value)) << itemno;
+    }
+}
+
+} // namespace
