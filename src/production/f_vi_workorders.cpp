@@ -16,11 +16,14 @@
 #include "ui/namedwidgets.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace kovra::production {
 
@@ -274,19 +277,24 @@ void WorkOrdersPage::attachPictures()
         return p;
     };
     // On the production pages, in the row of their title.
-    auto intoTitleRow = [&](QPushButton* anchor, int i) {
+    auto intoTitleRow = [&](const char* anchorName, int i) {
+        auto* anchor = m_vi.findChild<QPushButton*>(QLatin1String(anchorName));
         auto* grid = anchor ? qobject_cast<QGridLayout*>(anchor->parentWidget()->layout()) : nullptr;
         QLayoutItem* top = grid ? grid->itemAtPosition(0, 0) : nullptr;
         if (auto* row = top ? qobject_cast<QBoxLayout*>(top->layout()) : nullptr)
             row->insertWidget(1, picture(anchor->parentWidget(), i));
     };
-    ProductionPages* pages = ProductionPages::of(m_vi);
-    intoTitleRow(pages ? pages->Button11 : nullptr, 0);
-    intoTitleRow(pages && pages->Button28 ? pages->Button28 : nullptr, 1);
-    auto* reviews = qobject_cast<QBoxLayout*>(m_vi.TabSheet4->layout());
-    if (!reviews)
-        reviews = new QVBoxLayout(m_vi.TabSheet4);
-    reviews->insertWidget(0, picture(m_vi.TabSheet4, 2), 0, Qt::AlignLeft);
+    intoTitleRow("Button11", 0);
+    intoTitleRow("Button28", 1);
+    // On the review tab, at the top of its column.
+    QWidget* reviews = m_vi.TabSheet4;
+    if (!reviews->layout())
+        new QVBoxLayout(reviews);
+    QLabel* p = picture(reviews, 2);
+    if (auto* column = qobject_cast<QBoxLayout*>(reviews->layout()))
+        column->insertWidget(0, p, 0, Qt::AlignLeft);
+    else
+        p->move(4, 4);
 }
 
 void WorkOrdersPage::status(const QString& t)
@@ -402,7 +410,8 @@ void WorkOrdersPage::Button159Click()
 {
     if (!prepareReceipts())
         return;
-    const data::Session s = m_shell.scope();
+    // The writes run in the session the rows were entered in, with its rights.
+    const data::Session s = m_goods.writer();
     const QString current = text(m_goods.Qvlez1, "dokbroj1");
     const BulkRun run = overview.costReceipts(s, overview.warehouseReceipts(s, text(m_goods.QMag_vl, "mag")),
                                               WorkOrderOverview::Method::Spread, lastYearCosting(),
@@ -414,7 +423,8 @@ void WorkOrdersPage::Button174Click()
 {
     if (!prepareReceipts())
         return;
-    const data::Session s = m_shell.scope();
+    // The writes run in the session the rows were entered in, with its rights.
+    const data::Session s = m_goods.writer();
     const QString current = text(m_goods.Qvlez1, "dokbroj1");
     const std::vector<ReceiptRef> receipts = overview.warehouseReceipts(s, text(m_goods.QMag_vl, "mag"));
     auto progress = [this](const QString& t) { status(t); };

@@ -9,6 +9,7 @@
 
 #include "data/fields.h"
 #include "goods/document.h"
+#include "goods/prices/documentpass.h"
 #include "office/sheet_reader.h"
 #include "production/f_vi_production.h"
 #include "production/f_vi_workorders.h"
