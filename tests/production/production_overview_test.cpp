@@ -339,13 +339,14 @@ TEST_F(WorkOrderOverviewTest, BulkCostingLeavesPostedReceiptsAndGoesOnAfterARefu
     EXPECT_EQ(lines(receipts[2]), (QStringList{"A 1800.00 180.00", "B 1200.00 400.00"}));
     EXPECT_EQ(lines(receipts[0]), (QStringList{"A 900.00 90.00", "B 600.00 200.00"}));
 
-    // "% распределба": by weight (the quantity for items without one).
+    // "% распределба": the requisitions' header total (1500) by weight (the
+    // quantity for items without one).
     db().exec(data::Sql("update dok1 set nalog='' where dokbroj1=?", {receipts[1]}));
     ReceiptRef unposted = list[1];
     unposted.posted = false;
     const BulkRun spread = overview.costReceipts(m_session, {unposted}, WorkOrderOverview::Method::Spread, false);
     EXPECT_EQ(spread.costed, 1);
-    EXPECT_EQ(lines(receipts[1]), (QStringList{"A 2307.69 230.77", "B 692.31 230.77"}));
+    EXPECT_EQ(lines(receipts[1]), (QStringList{"A 1153.85 115.38", "B 346.15 115.38"}));
 }
 
 TEST_F(WorkOrderOverviewTest, ItemInProductionAsProductAndAsRawMaterial)
