@@ -487,6 +487,13 @@ TEST_F(WorkOrdersPageTest, PageListsTheOrdersAndRecalculatesFromTheSelectedOne)
     EXPECT_EQ(data::text(goods.Qvlez1, "dokbroj1"), receipts[0]);
     EXPECT_TRUE(dialogs().messages().isEmpty());
 
+    // A double-click opens the order's receipt on the receipts tab, its requisition on the issues tab.
+    page->DBGrid82DblClick();
+    EXPECT_EQ(data::text(goods.Qvlez1, "dokbroj1"), receipts[1]);
+    page->DBGrid83DblClick();
+    EXPECT_EQ(data::text(goods.Qizlez1, "orderno"), u"2-25S");
+    EXPECT_EQ(data::text(goods.Qizlez1, "dok"), u"trbp");
+
     // The materials print of the selected order.
     page->Button207Click();
     EXPECT_EQ(vi->StatusBar1->currentMessage(), u"1");
