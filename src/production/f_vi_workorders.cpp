@@ -208,20 +208,20 @@ void WorkOrdersPage::buildPanel()
          {{"orderno", "Работен налог", 90}, {"orderno2", "Во материјално", 90}, {"glavennalog", "Главен налог", 90},
           {"itemno", "Артикал", 90}});
     grid(DBGrid97, "DBGrid97", &overview.DQrn_it1,
-         {{"data", "Дата", 75}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90}});
+         {{"data", "Дата", 85}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90}});
     grid(DBGrid99, "DBGrid99", &overview.DQrn_it3,
-         {{"data", "Дата", 75}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90}});
+         {{"data", "Дата", 85}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90}});
     grid(DBGrid98, "DBGrid98", &overview.DQrn_it2,
-         {{"data", "Дата", 75}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90},
+         {{"data", "Дата", 85}, {"mag", "Маг", 40}, {"broj", "Док. број", 60}, {"orderno", "Работен налог", 90},
           {"kol0", "Количина", 70, false, "#,##0.###"}});
     grid(DBGrid100, "DBGrid100", &m_goods.DQprodazbi,
-         {{"data", "Дата", 75}, {"mag", "Маг", 40}, {"datafak", "Забел.", 90}, {"fir_ime", "Купувач", 150},
+         {{"data", "Дата", 85}, {"mag", "Маг", 40}, {"datafak", "Забел.", 90}, {"fir_ime", "Купувач", 150},
           {"faktura", "Фактура", 70}});
     grid(DBGrid112, "DBGrid112", &overview.DQdok_pro2k,
          {{"orderno", "Работен налог", 90}, {"mag", "Маг", 40}, {"dok", "Док.", 40},
           {"vlez", "Влез", 70, false, "#,##0.###"}, {"izlez", "Излез", 70, false, "#,##0.###"}});
     grid(DBGrid113, "DBGrid113", &overview.DQdok_pro2m,
-         {{"data", "Дата", 75}, {"dokbroj1", "Докмент број", 130}, {"mag1", "Маг1", 40}, {"mag2", "Маг2", 40},
+         {{"data", "Дата", 85}, {"dokbroj1", "Докмент број", 130}, {"mag1", "Маг1", 40}, {"mag2", "Маг2", 40},
           {"fir_ime", "Фирма", 130}, {"vlez", "Влез", 70, false, "#,##0.###"},
           {"izlez", "Излез", 70, false, "#,##0.###"}});
     DBGrid96->onCellClick = [this](int) { ui::guard([this] { positionOrderList(); }); };

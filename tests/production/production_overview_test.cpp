@@ -473,6 +473,13 @@ TEST_F(WorkOrdersPageTest, PageListsTheOrdersAndRecalculatesFromTheSelectedOne)
     page->DBGrid81CellClick();
     EXPECT_EQ(test::gridRows(page->DBGrid82).size(), 1);
     EXPECT_EQ(test::gridRows(page->DBGrid83).size(), 1);
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        vi->PG1->setCurrentIndex(goods::Tf_vi::PageAnalysis);
+        tabs->setCurrentIndex(tabs->count() - 1);
+        vi->resize(1280, 800);
+        test::processEvents();
+        EXPECT_TRUE(vi->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_vi_workorders.png")));
+    }
 
     // "По Налози" from the second order on: the first keeps its price.
     page->CheckBox61->setChecked(true);
@@ -512,6 +519,11 @@ TEST_F(WorkOrdersPageTest, PanelOpensFromItsPicturesAndFillsItsGrids)
     ASSERT_TRUE(page->Panel8->isHidden());
     page->panel8_podesi();
     EXPECT_FALSE(page->Panel8->isHidden());
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        vi->resize(1280, 800);
+        test::processEvents();
+        EXPECT_TRUE(vi->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_vi_panel8.png")));
+    }
     EXPECT_EQ(test::gridRows(page->DBGrid96).size(), 1);
     EXPECT_EQ(test::gridRows(page->DBGrid97).size(), 3);
     EXPECT_EQ(test::gridRows(page->DBGrid99).size(), 3);
