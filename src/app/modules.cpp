@@ -162,7 +162,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<production::ProductionModule>(
             dm.shell, dm.clients, dm.goods, dm.sales, dm.items, dm.ledger, dm.production,
             []() -> production::Dm3Production& { return DM3->production; },
-            []() -> books::Dm6Books& { return DM6->books; }, &dm.offers, &dm.retail),
+            []() -> books::Dm6Books& { return DM6->books; }, &dm.offers, &dm.retail, &dm.stockreports),
     };
 }
 

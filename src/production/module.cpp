@@ -11,6 +11,7 @@
 #include "production/f_lon.h"
 #include "production/f_nar_production.h"
 #include "production/f_vi_production.h"
+#include "production/f_vi_workorders.h"
 #include "production/f_rnal.h"
 #include "production/f_rnal_service.h"
 #include "production/f_sostav.h"
@@ -21,6 +22,7 @@
 #include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
+#include "stockreports/dm1_stockreports.h"
 #include "ui/dialogs.h"
 
 namespace kovra::production {
@@ -34,9 +36,10 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                                    sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                                    std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
-                                   sales::Dm1Offers* offers, retail::Dm1Retail* retail)
+                                   sales::Dm1Offers* offers, retail::Dm1Retail* retail,
+                                   stockreports::Dm1StockReports* stockreports)
     : m_shell(shell), m_clients(clients), m_goods(goods), m_sales(sales), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
-      m_dm6(std::move(dm6)), m_offers(offers), m_retail(retail)
+      m_dm6(std::move(dm6)), m_offers(offers), m_retail(retail), m_stockreports(stockreports)
 {
 }
 
@@ -74,6 +77,11 @@ void ProductionModule::install(shell::TGlaven0& main)
         // The material need counts the stock as "Земи колку има" says.
         m_sales.countMaterialStock = [pages] { return pages->CheckBox47->isChecked(); };
     }
+    // The analysis tab's "Работни налози" and the item-in-production panel,
+    // on the stock reviews' list table.
+    if (goods::f_vi && m_stockreports && !WorkOrdersPage::of(*goods::f_vi))
+        new WorkOrdersPage(*goods::f_vi, m_stockreports->tenders.Mpro2, m_goods, m_shell,
+                           [this] { return &m_dm3().Qrn_lista; });
     // The purchasing pages on the offers and orders tab, which the offers
     // module built; the tab's work-orders hook reads their list again.
     if (goods::f_vi && m_offers)

@@ -30,6 +30,9 @@ class Dm1Ledger;
 namespace kovra::retail {
 class Dm1Retail;
 }
+namespace kovra::stockreports {
+class Dm1StockReports;
+}
 
 namespace kovra::production {
 
@@ -43,7 +46,8 @@ public:
     ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                      sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                      std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6,
-                     sales::Dm1Offers* offers = nullptr, retail::Dm1Retail* retail = nullptr);
+                     sales::Dm1Offers* offers = nullptr, retail::Dm1Retail* retail = nullptr,
+                     stockreports::Dm1StockReports* stockreports = nullptr);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -65,6 +69,8 @@ private:
     sales::Dm1Offers* m_offers;
     // The retail part a service job is billed into (none: no retail bill).
     retail::Dm1Retail* m_retail;
+    // The stock reviews' list table the work-order page fills (none: no page).
+    stockreports::Dm1StockReports* m_stockreports;
 };
 
 } // namespace kovra::production
