@@ -312,15 +312,17 @@ void Dm1ProductionReports::openCalculation(const OrderScope& o, const QString& d
 
 void Dm1ProductionReports::openListLines()
 {
-    Qproizv_isp.close();
-    Qproizv_isp.open();
+    data::reopen(Qproizv_isp, {{"dokbroj1", data::text(*m_orderList.dataset(), "dokbroj1")}});
 }
 
 void Dm1ProductionReports::openInputs(data::DataSource* master, const OrderScope& o, const QString& kind)
 {
     Qproizv22.close();
     Qproizv22.setMasterSource(master);
-    data::reopen(Qproizv22, {{"kcg", o.kcg}, {"kcg2", o.kcg2}, {"orderno", o.orderno}, {"kind", kind}});
+    // The master's current row now; its moves from here on.
+    const data::Dataset& m = *master->dataset();
+    data::reopen(Qproizv22, {{"kcg", o.kcg}, {"kcg2", o.kcg2}, {"orderno", o.orderno}, {"kind", kind},
+                             {"itemno", data::text(m, "itemno")}, {"verz", data::text(m, "verz")}});
 }
 
 void Dm1ProductionReports::closeInputs()

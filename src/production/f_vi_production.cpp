@@ -537,6 +537,11 @@ void ProductionPages::Label297Click()
     }
     currentReceipt();
     const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    // Documents without an order are not one order's.
+    if (o.orderno.isEmpty()) {
+        ui::dialogs().message(kNoWorkOrder);
+        return;
+    }
     data::Query& shortage = m_sales.Qproizv5;
     shortage.setFiltered(false);
     data::reopen(shortage, {{"kcg", o.kcg}, {"kcg2", o.kcg2}, {"orderno", o.orderno}, {"dok", kProductionReceipt}});

@@ -7,9 +7,12 @@
 #include "sales/outgoing_fixture.h"
 
 #include "data/fields.h"
+#include "goods/document.h"
+#include "goods/prices/documentpass.h"
 #include "ledger/reports/reps.h"
 #include "production/dm1_production.h"
 #include "production/f_vi_production.h"
+#include "production/generators.h"
 #include "production/needs.h"
 #include "report/exports.h"
 #include "report/preview.h"
@@ -165,6 +168,14 @@ TEST_F(NeedsTest, NeedsReportGivesNeedIssuedAndDifference)
 TEST_F(NeedsTest, ShortageTestListsWhatTheStockDoesNotCover)
 {
     billLine("007", "1.5", "10", 0);
+    // A receipt without a work order is no order's: nothing is listed.
+    db().exec(data::Sql("update dok1 set orderno='' where dokbroj1=?", {receipt}));
+    goods.Qvlez1.refresh();
+    pages->Label297Click();
+    EXPECT_EQ(dialogs().messages(), QStringList{production::kNoWorkOrder});
+    EXPECT_TRUE(pages->DBGrid106->isHidden());
+    db().exec(data::Sql("update dok1 set orderno=? where dokbroj1=?", {Order, receipt}));
+    goods.Qvlez1.refresh();
     struct Case {
         const char* stock;
         QStringList listed;
