@@ -691,10 +691,12 @@ void ProductionPages::Button95Click()
 void ProductionPages::takeMaterials(bool all)
 {
     // A list read for another requisition is read again first; a row
-    // chosen on it is not taken.
-    if (m_materialsOf.isEmpty() || m_materialsOf != currentIssue()) {
+    // chosen on it is not taken, nor anything while the list is not this
+    // requisition's.
+    const QString issue = currentIssue();
+    if (issue.isEmpty() || m_materialsOf != issue) {
         Button95Click();
-        if (!all)
+        if (!all || issue.isEmpty() || m_materialsOf != issue)
             return;
     }
     data::Query& materials = m_reports.Qvi_rn1;
