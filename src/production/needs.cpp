@@ -25,7 +25,7 @@ report::Report layout(const QString& name)
         report::Layout::filePath(QStringLiteral("production/") + name + QStringLiteral(".xml")));
 }
 
-double number(const Dataset& ds, const char* field) { return data::amount(ds, field).toDouble(); }
+double printed(const Dataset& ds, const char* field) { return data::amount(ds, field).toDouble(); }
 
 // A field the dataset may lack, as text.
 QString optional(const Dataset& ds, const char* field)
@@ -63,12 +63,12 @@ std::shared_ptr<report::MemorySource> listedDocuments(Dm1ProductionReports& dm, 
     dm.openListLines();
     walk(orderList, [&](Dataset& doc) {
         const QVariantList head{data::text(doc, "dokbroj1"), data::text(doc, "mag"), F(doc, "broj")->asLargeInt(),
-                                F(doc, "data")->asDate(), data::text(doc, "nalog"), number(doc, side)};
+                                F(doc, "data")->asDate(), data::text(doc, "nalog"), printed(doc, side)};
         data::eachRow(dm.Qproizv_isp, [&](Dataset& l) {
             QVariantList row = head;
             row << data::text(l, "itemno") << data::text(l, "opis_item") << data::text(l, "itemno2")
-                << data::text(l, "verz") << data::text(l, "lot") << data::text(l, "em") << number(l, "kol0")
-                << number(l, "cena_m1") << number(l, side);
+                << data::text(l, "verz") << data::text(l, "lot") << data::text(l, "em") << printed(l, "kol0")
+                << printed(l, "cena_m1") << printed(l, side);
             rows->appendRow(row);
         });
     });
@@ -89,8 +89,8 @@ std::shared_ptr<report::MemorySource> followingLines(Dm1ProductionReports& dm, D
         data::eachRow(dm.Qproizv22, [&](Dataset& l) {
             rows->appendRow({key, data::text(l, "dok_opis"), F(l, "broj")->asLargeInt(), data::text(l, "mag"),
                              data::text(l, "itemno"), data::text(l, "opis_item"), data::text(l, "opis"),
-                             data::text(l, "lot"), data::text(l, "em"), number(l, "kol0"), number(l, "norm"),
-                             number(l, "cena_m1"), number(l, side)});
+                             data::text(l, "lot"), data::text(l, "em"), printed(l, "kol0"), printed(l, "norm"),
+                             printed(l, "cena_m1"), printed(l, side)});
         });
     });
     return rows;
@@ -118,9 +118,9 @@ office::Workbook shortageWorkbook(Dataset& shortage, const QString& orderno,
         sheet.setValue(r, 2, data::text(row, "opis_item"));
         sheet.setValue(r, 3, data::text(row, "mag"));
         sheet.setValue(r, 4, data::text(row, "em"));
-        sheet.setValue(r, 5, number(row, "potrebna"));
-        sheet.setValue(r, 6, number(row, "zaliha"));
-        sheet.setValue(r, 7, number(row, "nedostasuva"));
+        sheet.setValue(r, 5, printed(row, "potrebna"));
+        sheet.setValue(r, 6, printed(row, "zaliha"));
+        sheet.setValue(r, 7, printed(row, "nedostasuva"));
         ++r;
     });
     return book;
@@ -142,10 +142,10 @@ report::Report receiptCalculationReport(Dm1ProductionReports& dm, data::Query& o
                     "kol0", "em", "cena", "iznos", "sbroj", "kljuc"});
     data::eachRow(dm.Qproizv3b, [&](Dataset& l) {
         receipts->appendRow({data::text(l, "dokbroj1"), data::text(l, "mag"), F(l, "broj")->asLargeInt(),
-                             data::text(l, "nalog"), F(l, "data")->asDate(), number(l, "vkupno"), data::text(l, "itemno"),
+                             data::text(l, "nalog"), F(l, "data")->asDate(), printed(l, "vkupno"), data::text(l, "itemno"),
                              data::text(l, "opis_item"), data::text(l, "itemno2"), data::text(l, "verz"),
-                             data::text(l, "lot"), number(l, "kol0"), data::text(l, "em"), number(l, "cena_m1"),
-                             number(l, "dolguva_m1"), data::text(l, "sbroj"),
+                             data::text(l, "lot"), printed(l, "kol0"), data::text(l, "em"), printed(l, "cena_m1"),
+                             printed(l, "dolguva_m1"), data::text(l, "sbroj"),
                              productKey(data::text(l, "itemno"), data::text(l, "verz"))});
     });
     rep.bind(QStringLiteral("Priemi"), receipts);
@@ -167,7 +167,7 @@ report::Report issueCalculationReport(Dm1ProductionReports& dm, Dataset& header,
         QVariantList row = head;
         const QString name = optional(l, "opis_item");
         row << data::text(l, "itemno") << (name.isEmpty() ? data::text(l, "opis") : name) << data::text(l, "verz")
-            << data::text(l, "lot") << number(l, "kol0") << number(l, "cena_m1") << number(l, "pobaruva_m1")
+            << data::text(l, "lot") << printed(l, "kol0") << printed(l, "cena_m1") << printed(l, "pobaruva_m1")
             << productKey(data::text(l, "itemno"), data::text(l, "verz"));
         issued->appendRow(row);
     });

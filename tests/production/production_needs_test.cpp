@@ -87,7 +87,7 @@ protected:
     }
 
     // The bill of GP: `kol2` of material `itemno` per batch of 2.
-    static void billLine(const char* itemno, const char* kol2, const char* rezerva, int cel)
+    void billLine(const char* itemno, const char* kol2, const char* rezerva, int cel)
     {
         db().exec(data::Sql("insert into sostav2 (citemno1, verz, itemno2, citemno2, kol2, rezerva, cel, mag)"
                             " values ('1#1#GP','',?,?,?,?,?,'M1')",
@@ -95,7 +95,7 @@ protected:
                              QString::fromLatin1(kol2), QString::fromLatin1(rezerva), cel}));
     }
     // A document of M1 with one line; its key.
-    static QString document(const char* dok, int broj, const QString& orderno, const char* itemno, const char* kol0,
+    QString document(const char* dok, int broj, const QString& orderno, const char* itemno, const char* kol0,
                             const char* kol_vl, const char* kol_iz, const char* itemno2 = "")
     {
         const QString dokbroj1 = goods::dokbroj1(Kcg, M1, QString::fromLatin1(dok), broj);
@@ -167,6 +167,7 @@ TEST_F(NeedsTest, NeedsReportGivesNeedIssuedAndDifference)
 // does not lower the stock, so a second test shows the same shortage.
 TEST_F(NeedsTest, ShortageTestListsWhatTheStockDoesNotCover)
 {
+    db().exec(QStringLiteral("update sostav1 set kol1=4"));
     billLine("007", "1.5", "10", 0);
     // A receipt without a work order is no order's: nothing is listed.
     db().exec(data::Sql("update dok1 set orderno='' where dokbroj1=?", {receipt}));
@@ -218,8 +219,8 @@ TEST_F(NeedsTest, ShortageTestListsWhatTheStockDoesNotCover)
     ASSERT_EQ(db().scalar(data::Sql("select sum(b.kol0) from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"
                                     " where a.dok='trbp' and a.orderno=?",
                                     {Order}))
-                  .toString(),
-              QStringLiteral("3.0000"));
+                  .toDouble(),
+              3.0);
     pages->Label297Click();
     pages->Label297Click();
     ASSERT_EQ(sales.Qproizv5.recordCount(), 1);
@@ -295,9 +296,11 @@ TEST_F(NeedsTest, WorkOrderMaterialsTakeWhatCanBeIssuedNow)
                         " (1,1,2025,?,?,4,'007','1#1#007','Лепак','кг','M2',9)",
                         {Order, Kcg + u'#' + Order, Order, Kcg + u'#' + Order, Order, Kcg + u'#' + Order, Order,
                          Kcg + u'#' + Order}));
-    // The screws are issued in full already; the shelf has no stock.
+    // The screws are issued in full already; the shelf has no stock. The
+    // documents hold enough glue for the stock check.
     document("trbp", 2, Order, "SR", "4", "0", "4");
-    auto stock = [](const char* itemno, const char* kolicina) {
+    document("prd", 3, QString(), "007", "20", "20", "0");
+    auto stock = [this](const char* itemno, const char* kolicina) {
         db().exec(data::Sql("replace into zaliha (knig, client, godina, mag, itemno, kolicina, kcg, kcgm, kcgmi)"
                             " values (1,1,2025,'M1',?,?,?,?,?)",
                             {QString::fromLatin1(itemno), QString::fromLatin1(kolicina), Kcg, Kcg + QStringLiteral("#M1"),
@@ -323,8 +326,8 @@ TEST_F(NeedsTest, WorkOrderMaterialsTakeWhatCanBeIssuedNow)
     for (const Case c : {Case{"3", "007|Лепак|10|4|6|3|3"}, Case{"8", "007|Лепак|10|4|6|8|6"}}) {
         stock("007", c.stock);
         pages->Button95Click();
-        EXPECT_EQ(pages->DBGrid71->rowCount(), 3);
-        EXPECT_EQ(row(QStringLiteral("007")), QString::fromLatin1(c.shown));
+        EXPECT_EQ(test::gridRows(pages->DBGrid71).size(), 3);
+        EXPECT_EQ(row(QStringLiteral("007")), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(row(QStringLiteral("SR")), QStringLiteral("SR|Шраф|4|4|0|50|0"));
     EXPECT_EQ(row(QStringLiteral("GP")), QStringLiteral("GP|Полица|5|0|5|-1|0"));
@@ -336,6 +339,11 @@ TEST_F(NeedsTest, WorkOrderMaterialsTakeWhatCanBeIssuedNow)
             got << rs.text(0) + u' ' + rs.amount(1).toString(2);
         return got;
     };
+    // The requisition is locked while its "Може промени" is not ticked.
+    tab->CheckBox1->setChecked(false);
+    pages->Button96Click();
+    EXPECT_EQ(lines(), QStringList{"007 4.00"});
+    tab->CheckBox1->setChecked(true);
     pages->Button96Click();
     EXPECT_EQ(lines(), (QStringList{"007 4.00", "007 6.00"}));
     EXPECT_EQ(row(QStringLiteral("007")).section(u'|', 3, 4), QStringLiteral("10|0"));
@@ -357,8 +365,10 @@ TEST_F(NeedsTest, MaterialsPageFollowsTheCurrentRequisition)
                         " (1,1,2025,'M1','007',5,?,?,?), (1,1,2025,'M1','SR',5,?,?,?)",
                         {Kcg, Kcg + QStringLiteral("#M1"), Kcg + QStringLiteral("#M1#007"), Kcg, Kcg + QStringLiteral("#M1"),
                          Kcg + QStringLiteral("#M1#SR")}));
+    document("prd", 4, QString(), "SR", "20", "20", "0");
     goods.Qmag_iz.close();
     goods.lociraj_dokument(plain);
+    tab->CheckBox1->setChecked(true);
     pages->Button95Click();
     EXPECT_FALSE(pages->reports().Qvi_rn1.isActive());
     pages->DBGrid71DblClick();
