@@ -183,6 +183,13 @@ void readOnly(Query& q, const char* name, data::Connection& conn, const QStringL
     q.setSql(sql);
 }
 
+// The amount a lookup read (as a generic value); 0 without a row. The
+// shortest text of a four-decimal amount gives it back exactly.
+core::Currency lookedUp(const QVariant& v)
+{
+    return v.isNull() ? core::Currency() : core::Currency::fromString(v.toString());
+}
+
 } // namespace
 
 Dm1ProductionReports::Dm1ProductionReports(data::Connection& conn, Query& orderList) : m_orderList(&orderList)
@@ -213,13 +220,11 @@ Dm1ProductionReports::Dm1ProductionReports(data::Connection& conn, Query& orderL
                                   data::F(ds, "cel")->asInteger() != 0);
         Currency issued;
         if (Qproizv66.isActive()) {
-            const QVariant v = Qproizv66.lookup(
+            issued = lookedUp(Qproizv66.lookup(
                 QStringLiteral("itemno2;verz;itemno;mag"),
                 QVariantList{data::text(ds, "itemno"), data::text(ds, "verz"), data::text(ds, "itemno2"),
                              data::text(ds, "mag")},
-                QStringLiteral("trebuvano"));
-            if (!v.isNull())
-                issued = Currency::fromString(v.toString());
+                QStringLiteral("trebuvano")));
         }
         data::F(ds, "kol5")->setAsCurrency(kol5);
         data::F(ds, "trebuvano")->setAsCurrency(issued);
@@ -285,11 +290,8 @@ Dm1ProductionReports::Dm1ProductionReports(data::Connection& conn, Query& orderL
     Qvi_rn1.addCalculatedField(QStringLiteral("moze"), FieldType::Currency);
     Qvi_rn1.onCalcFields = [this](Dataset& ds) {
         Currency trebov;
-        if (Qvi_treb.isActive()) {
-            const QVariant v = Qvi_treb.lookup(QStringLiteral("itemno"), data::text(ds, "itemno2"), QStringLiteral("kol"));
-            if (!v.isNull())
-                trebov = Currency::fromString(v.toString());
-        }
+        if (Qvi_treb.isActive())
+            trebov = lookedUp(Qvi_treb.lookup(QStringLiteral("itemno"), data::text(ds, "itemno2"), QStringLiteral("kol")));
         const Currency kol = data::F(ds, "kol")->asCurrency();
         data::F(ds, "trebov")->setAsCurrency(trebov);
         data::F(ds, "need")->setAsCurrency(std::max(Currency(), kol - trebov));
