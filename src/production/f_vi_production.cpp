@@ -11,14 +11,21 @@
 #include "production/batches.h"
 #include "production/costing.h"
 #include "production/generators.h"
+#include "production/needs.h"
+#include "production/orderprints.h"
 #include "sales/dm1_sales.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/namedwidgets.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,11 +58,70 @@ const ui::ColumnSpec kListColumns[] = {
 
 QString amount(Currency v) { return core::formatFloat(QStringLiteral("#,##0.00"), v); }
 
+const ui::ColumnSpec kShortageColumns[] = {
+    {QStringLiteral("itemno2"), QStringLiteral("Артикал"), 80},
+    {QStringLiteral("opis_item"), QStringLiteral("Опис на материјалот"), 220},
+    {QStringLiteral("mag"), QStringLiteral("Маг."), 45},
+    {QStringLiteral("potrebna"), QStringLiteral("Потребно"), 80, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("zaliha"), QStringLiteral("Залиха"), 80, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("nedostasuva"), QStringLiteral("Недостас."), 80, true, QStringLiteral("#,##0.####")},
+};
+
+const ui::ColumnSpec kMaterialColumns[] = {
+    {QStringLiteral("itemno2"), QStringLiteral("Артикал"), 80},
+    {QStringLiteral("opis_item"), QStringLiteral("Име на артиклот"), 220},
+    {QStringLiteral("kol"), QStringLiteral("Потребно"), 75, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("trebov"), QStringLiteral("Требув."), 75, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("need"), QStringLiteral("Остаток"), 75, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("nazaliha"), QStringLiteral("На лагер"), 75, true, QStringLiteral("#,##0.####")},
+    {QStringLiteral("moze"), QStringLiteral("Може"), 75, true, QStringLiteral("#,##0.####")},
+};
+
+// A flat button that reads as a label.
+QPushButton* namedLabel(QWidget* parent, const char* name, const char* caption, std::function<void()> click)
+{
+    QPushButton* b = namedButton(parent, name, caption, std::move(click));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// A sub-tab shown and hidden with a control of the header (the kind views
+// show the header's work-order box for the kinds that carry one).
+class TabFollows : public QObject {
+public:
+    TabFollows(QWidget* control, QTabWidget* tabs, QWidget* page) : QObject(page), m_tabs(tabs), m_page(page)
+    {
+        control->installEventFilter(this);
+        follow(!control->isHidden());
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            follow(event->type() == QEvent::ShowToParent);
+        return false;
+    }
+
+private:
+    void follow(bool on) { m_tabs->setTabVisible(m_tabs->indexOf(m_page), on); }
+    QTabWidget* m_tabs;
+    QWidget* m_page;
+};
+
+// A text in the operator's language.
+QString translated(const QString& text)
+{
+    return shell::Glaven0 && shell::Glaven0->translation ? shell::Glaven0->translation->Prevedi(text) : text;
+}
+
 } // namespace
 
 ProductionPages::ProductionPages(goods::Tf_vi& vi, sales::OutgoingTab* outgoing, goods::Dm1Goods& goods,
                                  sales::Dm1Sales& sales, shell::Dm1Shell& shell)
-    : QObject(&vi), m_vi(vi), m_outgoing(outgoing), m_goods(goods), m_sales(sales), m_shell(shell)
+    : QObject(&vi), m_vi(vi), m_outgoing(outgoing), m_goods(goods), m_sales(sales), m_shell(shell),
+      m_reports(goods.connection(), goods.Qdok_pro)
 {
     setObjectName(QString::fromLatin1(kPageName));
     data::Query& list = m_goods.Qdok_pro;
@@ -67,8 +133,10 @@ ProductionPages::ProductionPages(goods::Tf_vi& vi, sales::OutgoingTab* outgoing,
         QStringLiteral("where (kcg in (:kcg,:kcg2)) and (orderno=:orderno) and (orderno<>'') and (dok=:dok)"),
         QStringLiteral("order by mag, broj")});
     buildReceipts(m_vi.PageControl2->widget(kProductionTab));
-    if (m_outgoing)
+    if (m_outgoing) {
         buildIssues(m_outgoing->subTabs[goods::outgoingpage::Production]);
+        buildMaterials();
+    }
     buildBatches(m_vi.Admin);
 }
 
@@ -105,6 +173,16 @@ void ProductionPages::buildReceipts(QWidget* page)
     DBGrid23->onDblClick = [this] { DBGrid23DblClick(); };
     Label93 = ui::named<QLabel>(page, "Label93", QStringLiteral("0.00"));
     Label93->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label297 = namedLabel(page, "Label297", "Тест матер. недостаток", [this] { Label297Click(); });
+    Label298 = namedLabel(page, "Label298", "материј. потреб. требув.", [this] { Label298Click(); });
+    Button32 = namedButton(page, "Button32", "Печати произв. калкулација", [this] { Button32Click(); });
+    // Over the receipts tab, outside its layouts, shown by the shortage test.
+    QWidget* receipts = m_vi.PageControl2->parentWidget() ? m_vi.PageControl2->parentWidget() : page;
+    DBGrid106 = ui::named<ui::DBGrid>(receipts, "DBGrid106");
+    DBGrid106->setDataSource(new data::DataSource(&m_sales.Qproizv5, this));
+    DBGrid106->addColumns(kShortageColumns);
+    DBGrid106->onDblClick = [this] { DBGrid106DblClick(); };
+    DBGrid106->hide();
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -114,6 +192,9 @@ void ProductionPages::buildReceipts(QWidget* page)
     top->addWidget(Button177);
     top->addWidget(CheckBox47);
     top->addWidget(CheckBox75);
+    top->addWidget(Label297);
+    top->addWidget(Label298);
+    top->addWidget(Button32);
     top->addStretch(1);
     grid->addLayout(top, 0, 0, 1, 2);
     grid->addWidget(DBGrid23, 1, 0, 3, 1);
@@ -149,6 +230,7 @@ void ProductionPages::buildIssues(QWidget* page)
     Edit83->setMaximumWidth(50);
     Edit84->setMaximumWidth(60);
     Button278 = namedButton(page, "Button278", "Повлечи", [this] { Button278Click(); });
+    Button33 = namedButton(page, "Button33", "Печати произв. калкулац.", [this] { Button33Click(); });
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -158,6 +240,7 @@ void ProductionPages::buildIssues(QWidget* page)
     top->addWidget(Button28);
     top->addWidget(Button29);
     top->addWidget(Button26);
+    top->addWidget(Button33);
     top->addStretch(1);
     grid->addLayout(top, 0, 0, 1, 2);
     grid->addWidget(DBGrid25, 1, 0, 3, 1);
@@ -172,6 +255,31 @@ void ProductionPages::buildIssues(QWidget* page)
     side->setRowStretch(3, 1);
     grid->addLayout(side, 1, 1, 3, 1);
     grid->setColumnStretch(0, 1);
+}
+
+void ProductionPages::buildMaterials()
+{
+    TabRabNalog = new QWidget(m_outgoing->PageControl1);
+    TabRabNalog->setObjectName(QStringLiteral("TabRabNalog"));
+    m_outgoing->PageControl1->addTab(TabRabNalog, QStringLiteral("Раб.налог"));
+    auto* title = ui::namedTitle(TabRabNalog, "Label300", QStringLiteral("Материјали за работен налог"));
+    Button95 = namedButton(TabRabNalog, "Button95", "Рефреш", [this] { Button95Click(); });
+    Button96 = namedButton(TabRabNalog, "Button96", "Земи ги сите", [this] { Button96Click(); });
+    DBGrid71 = ui::named<ui::DBGrid>(TabRabNalog, "DBGrid71");
+    DBGrid71->setDataSource(&m_reports.DQvi_rn1);
+    DBGrid71->addColumns(kMaterialColumns);
+    DBGrid71->onDblClick = [this] { DBGrid71DblClick(); };
+    auto* grid = new QGridLayout(TabRabNalog);
+    grid->setContentsMargins(6, 4, 6, 4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(title);
+    top->addWidget(Button95);
+    top->addWidget(Button96);
+    top->addStretch(1);
+    grid->addLayout(top, 0, 0);
+    grid->addWidget(DBGrid71, 1, 0);
+    if (auto* orderBox = m_vi.findChild<QWidget*>(QStringLiteral("DBEdit14")))
+        new TabFollows(orderBox, m_outgoing->PageControl1, TabRabNalog);
 }
 
 void ProductionPages::buildBatches(QWidget* page)
@@ -418,6 +526,68 @@ void ProductionPages::Button149Click()
     finish(g, receipt);
 }
 
+void ProductionPages::Label297Click()
+{
+    const bool counted = CheckBox47->isChecked();
+    CheckBox47->setChecked(true);
+    const auto restore = qScopeGuard([&] { CheckBox47->setChecked(counted); });
+    if (!DBGrid106->isHidden()) {
+        DBGrid106->hide();
+        return;
+    }
+    currentReceipt();
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    // Documents without an order are not one order's.
+    if (o.orderno.isEmpty()) {
+        ui::dialogs().message(kNoWorkOrder);
+        return;
+    }
+    data::Query& shortage = m_sales.Qproizv5;
+    shortage.setFiltered(false);
+    data::reopen(shortage, {{"kcg", o.kcg}, {"kcg2", o.kcg2}, {"orderno", o.orderno}, {"dok", kProductionReceipt}});
+    shortage.setFiltered(true);
+    Button11->setEnabled(true);
+    QWidget* over = DBGrid106->parentWidget();
+    DBGrid106->setGeometry(0, 79, over->width(), 167);
+    DBGrid106->show();
+    DBGrid106->raise();
+    DBGrid106->repaint();
+}
+
+void ProductionPages::DBGrid106DblClick()
+{
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    // The stock is counted as the test counted it, whatever the box says now.
+    const bool counted = CheckBox47->isChecked();
+    CheckBox47->setChecked(true);
+    const auto restore = qScopeGuard([&] { CheckBox47->setChecked(counted); });
+    const office::Workbook book = shortageWorkbook(m_sales.Qproizv5, text(m_goods.Qvlez1, "orderno"), translated);
+    status(book.saveToTemp(kShortageWorkbook));
+}
+
+void ProductionPages::Label298Click()
+{
+    currentReceipt();
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), false);
+    m_reports.openNeeds(o.kcg, o.orderno);
+    report::Report rep = needsReport(m_reports, o.orderno);
+    showReport(m_goods.writer(), rep, QStringLiteral("frxRQproizv6"));
+}
+
+void ProductionPages::Button32Click()
+{
+    Button22Click();
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qvlez1, "orderno"), CheckBox75->isChecked());
+    const QString dok = text(m_goods.Qvlez1, "dok");
+    m_reports.openCalculation(o, dok.isEmpty() ? kProductionReceipt : dok);
+    m_reports.openInputs(&m_reports.DQproizv3a, o, kRequisition);
+    report::Report rep = receiptCalculationReport(m_reports, m_goods.Qdok_pro, o.orderno);
+    m_reports.closeInputs();
+    for (data::Query* q : {&m_reports.Qproizv_isp, &m_reports.Qproizv3b})
+        q->close();
+    showReport(m_goods.writer(), rep, QStringLiteral("frxRQproizv22"));
+}
+
 // -------------------------------------------------------------- issues page
 
 void ProductionPages::CheckBox66Click()
@@ -492,6 +662,67 @@ void ProductionPages::Button278Click()
     const goods::AutomaticDocuments automatic(m_goods);
     m_sales.carryLines(lines, sales::Dm1Sales::Carry::Production);
 }
+
+void ProductionPages::Button33Click()
+{
+    currentIssue();
+    Button29Click();
+    const OrderScope o = OrderScope::of(m_goods.writer(), text(m_goods.Qizlez1, "orderno"), CheckBox75->isChecked());
+    m_reports.openInputs(&m_goods.DQizlez2, o, kProductionReceipt);
+    report::Report rep =
+        issueCalculationReport(m_reports, m_goods.Qizlez1, m_goods.Qizlez2, m_goods.Qdok_pro, o.orderno);
+    m_reports.closeInputs();
+    m_reports.Qproizv_isp.close();
+    showReport(m_goods.writer(), rep, QStringLiteral("frxRQproizv23"));
+}
+
+// ---------------------------------------------------- work-order materials
+
+void ProductionPages::Button95Click()
+{
+    const QString issue = currentIssue();
+    const QString orderno = text(m_goods.Qizlez1, "orderno").trimmed();
+    if (issue.isEmpty() || orderno.isEmpty())
+        return;
+    m_reports.openMaterials(text(m_goods.Qizlez1, "kcg"), orderno, text(m_goods.Qizlez1, "mag"));
+    m_materialsOf = issue;
+}
+
+void ProductionPages::takeMaterials(bool all)
+{
+    // A list read for another requisition is read again first; a row
+    // chosen on it is not taken, nor anything while the list is not this
+    // requisition's.
+    const QString issue = currentIssue();
+    if (issue.isEmpty() || m_materialsOf != issue) {
+        Button95Click();
+        if (!all || issue.isEmpty() || m_materialsOf != issue)
+            return;
+    }
+    data::Query& materials = m_reports.Qvi_rn1;
+    if (!hasRows(materials))
+        return;
+    std::vector<sales::Dm1Sales::CarriedLine> lines;
+    auto take = [&](data::Dataset& row) {
+        const Currency moze = data::amount(row, "moze");
+        if (moze <= Currency())
+            return;
+        sales::Dm1Sales::CarriedLine l;
+        l.itemno = text(row, "itemno2");
+        l.kol0 = moze;
+        lines.push_back(l);
+    };
+    if (all)
+        data::eachRow(materials, take);
+    else
+        take(materials);
+    m_sales.carryLines(lines, sales::Dm1Sales::Carry::Production);
+    Button95Click();
+}
+
+void ProductionPages::Button96Click() { takeMaterials(true); }
+
+void ProductionPages::DBGrid71DblClick() { takeMaterials(false); }
 
 // ------------------------------------------------------------------ batches
 

@@ -4,12 +4,18 @@
 // raw materials pulled from the bills, the costing of the receipts), the
 // outgoing tab's sub-tab "Производство" ("Производство 1->N": the order's
 // receipts from production, outputs handed over by the bills, the quick
-// pull of one bill) and the Admin page's "Месечен работен налог" (the
-// monthly and periodic batches). Built by the production module on the
-// window, as a child of it; the work is the UI-free services
-// (production/costing.h, generators.h, batches.h).
+// pull of one bill), the outgoing tab's sub-tab "Раб.налог" (the
+// materials of the requisition's work order: still to issue, can issue
+// now, taken into the requisition) and the Admin page's "Месечен работен
+// налог" (the monthly and periodic batches). Both production sub-tabs also
+// check and print the order: the shortage test and its workbook, the needs
+// report and the production calculations. Built by the production module
+// on the window, as a child of it; the work is the UI-free services
+// (production/costing.h, generators.h, batches.h, needs.h) and the report
+// datasets (Dm1ProductionReports).
 
 #include "production/batches.h"
+#include "production/dm1_production.h"
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
@@ -59,6 +65,18 @@ public:
     void Button23Click();
     void Button147Click();
     void Button149Click();
+    QPushButton* Label297;     // "Тест матер. недостаток"
+    ui::DBGrid* DBGrid106;     // the components short of stock (sales' Qproizv5), hidden at start
+    QPushButton* Label298;     // "материј. потреб. требув."
+    QPushButton* Button32;     // "Печати произв. калкулација"
+    // The shortage test: the order's components whose need is above the
+    // stock, counted with "Земи колку има" ticked for the while; pressed
+    // again it hides the list.
+    void Label297Click();
+    // The listed shortages into the workbook "Kovra_Nedostatok_Materijali_RN.xlsx".
+    void DBGrid106DblClick();
+    void Label298Click();
+    void Button32Click();
 
     // ---- issues: "Производство 1->N"
     QPushButton* Button28;     // "Предај готови производи по составници"
@@ -77,9 +95,26 @@ public:
     void CheckBox66Click();
     void DBGrid25DblClick();
     void Button278Click();
+    QPushButton* Button33;     // "Печати произв. калкулац."
+    void Button33Click();
+
+    // ---- issues: "Раб.налог", "Материјали за работен налог"
+    QWidget* TabRabNalog;      // the sub-tab, shown with the header's work order
+    QPushButton* Button95;     // "Рефреш"
+    QPushButton* Button96;     // "Земи ги сите"
+    ui::DBGrid* DBGrid71;      // the order's materials of the issue's warehouse (Qvi_rn1)
+    void Button95Click();
+    // Every material that can be issued now, with what can be, onto the
+    // requisition through its line rules; then "Рефреш".
+    void Button96Click();
+    // The current material the same way.
+    void DBGrid71DblClick();
 
     // The order's documents of kind `dok` into the list, their sums under it.
     void dok_orderno(const QString& orderno, const QString& dok);
+
+    // The datasets the pages print and show.
+    Dm1ProductionReports& reports() { return m_reports; }
 
     // ---- Admin: "Месечен работен налог"
     QLineEdit* Edit39;         // raw-material warehouse, "M1"
@@ -124,6 +159,9 @@ private:
     void buildReceipts(QWidget* page);
     void buildIssues(QWidget* page);
     void buildBatches(QWidget* page);
+    void buildMaterials();
+    // The listed materials (all, or the current one) that can be issued.
+    void takeMaterials(bool all);
     PullOptions pullOptions() const;
     // A generator's or step's outcome told, the window back on `dokbroj1`.
     void finish(const Generated& g, const QString& dokbroj1);
@@ -147,6 +185,9 @@ private:
     goods::Dm1Goods& m_goods;
     sales::Dm1Sales& m_sales;
     shell::Dm1Shell& m_shell;
+    Dm1ProductionReports m_reports;
+    // The requisition the materials list was read for.
+    QString m_materialsOf;
 };
 
 } // namespace kovra::production
