@@ -4,7 +4,6 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "goods/prices/documentpass.h"
 #include "production/costing.h"
 #include "production/orderdocuments.h"
 #include "production/orderwrites.h"
@@ -86,10 +85,13 @@ RecalcOutcome Recalculation::run(const QStringList& queue, const Status& status)
                     return p;
                 if (!receipts.front().posted())
                     p.places = Costing(c, m_session).recalculate(scope).places;
-                for (const OrderDocument& r : receipts)
-                    for (const goods::PassLine& l : goods::storedLines(c, r.dokbroj1))
-                        if (!l.itemno.isEmpty())
-                            registerLot(p.lots, {l.itemno, r.mag, l.lot, r.data});
+                auto rs = c.query(Sql("select b.itemno, a.mag, b.lot, a.data from dok1 a"
+                                      " join dok2 b on (b.dokbroj1=a.dokbroj1)"
+                                      " where (a.kcg=?) and (a.orderno=?) and (a.dok=?) and (b.itemno<>'')"
+                                      " order by a.mag, a.broj, b.iddok2",
+                                      {scope.kcg, scope.orderno, kProductionReceipt}));
+                while (rs.next())
+                    registerLot(p.lots, {rs.text(0), rs.text(1), rs.text(2), rs.value(3).toDate()});
                 return p;
             });
             for (const ProducedLot& lot : pass.lots)
