@@ -335,7 +335,7 @@ protected:
                                  " (1,1,'1#1','PL','1#1#PL','Плоча иверица','м2')"));
         // The requisition issued board worth 1200 for the wardrobes.
         document(M1, QStringLiteral("trbp"), 1, QDate(2025, 3, 1), {});
-        const QString req = dokbroj1(kcg(), M1, QStringLiteral("trbp"), 1);
+        const QString req = goods::dokbroj1(kcg(), M1, QStringLiteral("trbp"), 1);
         db().exec(data::Sql("update dok1 set orderno='12-25S', pobaruva_m1=1200 where dokbroj1=?", {req}));
         storedLine(req, QStringLiteral("PL"), {{"itemno2", "ORM"}, {"kol0", "4"}, {"kol_iz", "4"}, {"pobaruva_m1", "1200"}});
         goods::NewLine line;
@@ -348,7 +348,7 @@ protected:
         db().exec(data::Sql("update dok1 set orderno='12-25S' where dokbroj1=?", {receipt}));
         // Two wardrobes went into the tables of order 13-25S afterwards.
         document(QStringLiteral("M2"), QStringLiteral("trbp"), 1, QDate(2025, 3, 9), {});
-        const QString later = dokbroj1(kcg(), QStringLiteral("M2"), QStringLiteral("trbp"), 1);
+        const QString later = goods::dokbroj1(kcg(), QStringLiteral("M2"), QStringLiteral("trbp"), 1);
         db().exec(data::Sql("update dok1 set orderno='13-25S' where dokbroj1=?", {later}));
         issued = storedLine(later, QStringLiteral("ORM"), {{"itemno2", "MAS"}, {"lot", "L7"}, {"kol0", "2"},
                                                             {"kol_iz", "2"}, {"cena_m1", "1"}, {"pobaruva_m1", "2"}});
