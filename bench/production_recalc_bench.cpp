@@ -96,17 +96,23 @@ int main(int argc, char** argv)
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         int shown = 0;
+        double ordersMs = 0;
         QElapsedTimer t;
         t.start();
         const double cpu = bench::cpuMs();
-        const production::RecalcOutcome out =
-            production::Recalculation(c, s, &sales::repriceIssueLine).run(queue, [&shown](const QString&) { ++shown; });
+        // The orders' part ends when the first produced lot is reported.
+        auto status = [&](const QString& text) {
+            if (++shown == orders + 1)
+                ordersMs = double(t.nsecsElapsed()) / 1e6;
+            (void)text;
+        };
+        const production::RecalcOutcome out = production::Recalculation(c, s, &sales::repriceIssueLine).run(queue, status);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("run %d: %d orders, %zu lots, %d issue lines re-priced, %d refused, %lld queued, %zu failed,"
-                    " %d status texts: %.0f ms (processor %.0f ms)\n",
+                    " %d status texts: %.0f ms (orders %.0f ms, issues %.0f ms; processor %.0f ms)\n",
                     r + 1, out.orders, out.Mlista_zasred.size(), out.repriced, out.skipped,
-                    static_cast<long long>(out.Morder_nesred.size()), out.failed.size(), shown, times.back(),
-                    bench::cpuMs() - cpu);
+                    static_cast<long long>(out.Morder_nesred.size()), out.failed.size(), shown, times.back(), ordersMs,
+                    times.back() - ordersMs, bench::cpuMs() - cpu);
     }
     std::printf("median of %d runs over %d orders x %d receipts: %.0f ms (load %s)\n", runs, orders, kReceipts,
                 bench::median(times), qPrintable(bench::loadAverage()));
