@@ -101,10 +101,9 @@ int main(int argc, char** argv)
         t.start();
         const double cpu = bench::cpuMs();
         // The orders' part ends when the first produced lot is reported.
-        auto status = [&](const QString& text) {
+        auto status = [&](const QString&) {
             if (++shown == orders + 1)
                 ordersMs = double(t.nsecsElapsed()) / 1e6;
-            (void)text;
         };
         const production::RecalcOutcome out = production::Recalculation(c, s, &sales::repriceIssueLine).run(queue, status);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
