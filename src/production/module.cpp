@@ -3,6 +3,7 @@
 #include "books/dm6_books.h"
 #include "books/f_kvif.h"
 #include "goods/f_vi.h"
+#include "goods/prices/f_vi_prices.h"
 #include "goods/registers/registers.h"
 #include "production/codetables.h"
 #include "production/dm1_production.h"
@@ -15,6 +16,7 @@
 #include "production/f_rnal.h"
 #include "production/f_rnal_service.h"
 #include "production/f_sostav.h"
+#include "production/recalculation.h"
 #include "retail/f_vi_retail.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
@@ -25,13 +27,60 @@
 #include "stockreports/dm1_stockreports.h"
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
+#include <QStatusBar>
+
 namespace kovra::production {
 
 namespace {
 
 const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 
+// What the status bar says after a recalculation: the issue lines the
+// guard refused and the orders left in the queue, with their reasons.
+QString recalculationSummary(const RecalcOutcome& out)
+{
+    QString text = QStringLiteral("Gotovo");
+    if (out.skipped > 0)
+        text += QStringLiteral(", прескокнати: %1").arg(out.skipped);
+    if (!out.failed.empty()) {
+        QStringList orders;
+        for (const OrderFailure& f : out.failed)
+            orders << f.orderno + QStringLiteral(" (") + f.reason + u')';
+        text += QStringLiteral("; не се рекалкулирани: ") + orders.join(QStringLiteral(", "));
+    }
+    return text;
+}
+
 } // namespace
+
+void connectPriceCorrection(goods::Tf_vi& window, goods::Dm1Goods& goods, std::function<ChangeSwitches&()> switches,
+                            std::function<bool()> productionVisible)
+{
+    goods::PriceCorrectionPanel* prices = goods::PriceCorrectionPanel::of(window);
+    if (!prices)
+        return;
+    prices->productionVisible = std::move(productionVisible);
+    prices->productionMaterialPrice = [&goods, switches](const QString& kcgmi, const QString& orderno, core::Currency cena) {
+        followMaterialPrice(goods.connection(), goods.writer(), switches(), kcgmi, orderno, cena);
+    };
+    prices->Label318Click = [&window, &goods, prices] {
+        const QString current = goods::currentIncoming(goods);
+        auto status = [&window](const QString& text) {
+            window.StatusBar1->showMessage(text);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        const RecalcOutcome out =
+            Recalculation(goods.connection(), goods.writer(), prices->repriceIssueLine).run(prices->Morder_nesred, status);
+        prices->Morder_nesred = out.Morder_nesred;
+        prices->Label318->setVisible(!prices->Morder_nesred.isEmpty());
+        goods::rebuildStock(goods, out.touched);
+        window.PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
+        if (!current.isEmpty())
+            goods.lociraj_dokument(current);
+        window.StatusBar1->showMessage(recalculationSummary(out));
+    };
+}
 
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
                                    sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
@@ -89,6 +138,13 @@ void ProductionModule::install(shell::TGlaven0& main)
             auto* pages = new SupplyOrderPages(*goods::f_vi, *tab, *m_offers, m_goods, m_dm3());
             m_offers->workOrdersRefresh = [pages] { pages->osvezi_Qrn_nalit(); };
         }
+    // "Корекција на цени": the work orders follow the propagated prices.
+    if (goods::f_vi)
+        connectPriceCorrection(*goods::f_vi, m_goods, [this]() -> ChangeSwitches& { return m_dm3().switches; },
+                               [&main] {
+                                   const QPushButton* b = main.moduleButton(QStringLiteral("B_proizv"));
+                                   return b && !b->isHidden();
+                               });
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
     if (f_rnal)
         f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };

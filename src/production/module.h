@@ -16,6 +16,7 @@ class Dm1Clients;
 namespace kovra::goods {
 class Dm1Goods;
 class Dm1Items;
+class Tf_vi;
 }
 namespace kovra::books {
 class Dm6Books;
@@ -38,6 +39,17 @@ namespace kovra::production {
 
 class Dm1Production;
 class Dm3Production;
+struct ChangeSwitches;
+
+// Production's hooks on the material-records window's "Корекција на цени":
+// whether the main window shows production (`productionVisible`), the work
+// orders' material prices that follow the propagated prices (under the
+// work-order window's `switches`), and "Рекалкулирај ги работните налози",
+// which recalculates the queued orders (production/recalculation.h) with
+// its progress in the status bar, leaves the orders still queued behind the
+// label and rebuilds the stock cache.
+void connectPriceCorrection(goods::Tf_vi& window, goods::Dm1Goods& goods, std::function<ChangeSwitches&()> switches,
+                            std::function<bool()> productionVisible);
 
 class ProductionModule : public shell::Module {
 public:

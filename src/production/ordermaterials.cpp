@@ -367,25 +367,6 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
 
 namespace {
 
-
-// Reservations and purchase orders change the order themselves: the
-// window's "Може промени" is lifted for the operation alone (the rights are
-// still the guard's) and put back as it was when it ends, however it ends.
-class MayChange {
-public:
-    explicit MayChange(ChangeSwitches& switches) : m_switches(switches), m_was(switches.mozePromeni)
-    {
-        switches.mozePromeni = true;
-    }
-    ~MayChange() { m_switches.mozePromeni = m_was; }
-    MayChange(const MayChange&) = delete;
-    MayChange& operator=(const MayChange&) = delete;
-
-private:
-    ChangeSwitches& m_switches;
-    bool m_was;
-};
-
 data::WriteRule offersRule(const data::Session& s)
 {
     return data::WriteRule(s, goods::documentRight(goods::GuardedTab::Offers), data::WriteScope::Year);

@@ -33,6 +33,25 @@ struct ChangeSwitches {
     bool otkluceno = false;            // rn_otkluceno
 };
 
+// Operations that change orders themselves (reservations, purchase orders,
+// prices that follow the material records): the work-order window's "Може
+// промени" is lifted for the operation alone (the rights are still the
+// guard's) and put back as it was when it ends, however it ends.
+class MayChange {
+public:
+    explicit MayChange(ChangeSwitches& switches) : m_switches(switches), m_was(switches.mozePromeni)
+    {
+        switches.mozePromeni = true;
+    }
+    ~MayChange() { m_switches.mozePromeni = m_was; }
+    MayChange(const MayChange&) = delete;
+    MayChange& operator=(const MayChange&) = delete;
+
+private:
+    ChangeSwitches& m_switches;
+    bool m_was;
+};
+
 // The order row as the guard reads it.
 struct OrderState {
     QString userId;

@@ -29,9 +29,11 @@
 #include "production/orderdesk.h"
 #include "production/servicebilling.h"
 #include "production/ordermaterials.h"
+#include "production/recalculation.h"
 #include "production/supplyorders.h"
 #include "production/workorders.h"
 #include "sales/dm1_sales.h"
+#include "sales/issue_reprice.h"
 #include "shell/clients.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -534,6 +536,23 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
              return onDocuments(c, [](const data::Session& s) {
                  production::Costing(db(), s).recalculateFromIssue(
                      production::OrderScope::of(s, QStringLiteral("1-24RN"), false), Requisition, Receipt);
+             });
+         }},
+        {"Recalculation::run", "f02", true, false, DocumentTables,
+         [](WriteCase& c) {
+             return onDocuments(c, [](const data::Session& s) {
+                 production::Recalculation(db(), s, &sales::repriceIssueLine).run({QStringLiteral("1-24RN")});
+             });
+         }},
+        {"followMaterialPrice", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             arrange(c);
+             exec("UPDATE rn_sostav SET kcgmi='7#1#2024#M1#A'");
+             auto switches = std::make_shared<production::ChangeSwitches>();
+             c.kept.push_back(switches);
+             return std::function<void()>([&c, switches] {
+                 production::followMaterialPrice(db(), c.session, *switches, QStringLiteral("7#1#2024#M1#A"),
+                                                 QStringLiteral("1-24RN"), core::Currency::fromUnits(7));
              });
          }},
         {"Generators::pullOrder", "f02", true, false, DocumentTables,

@@ -342,16 +342,6 @@ PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const 
     return out;
 }
 
-namespace {
-
-struct IssueRow {
-    QDate data;
-    qint64 iddok2;
-    QString mag, mag2, dok, orderno, itemno2;
-};
-
-// Qkartfor: the unposted issue lines of an item and lot in a warehouse from
-// a date on.
 std::vector<IssueRow> issuesFrom(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno,
                                  const QString& lot, const QDate& d1)
 {
@@ -367,6 +357,8 @@ std::vector<IssueRow> issuesFrom(data::Connection& conn, const QString& kcg, con
                         q.text(6).trimmed()});
     return rows;
 }
+
+namespace {
 
 void touch(FollowOutcome& out, const QString& mag, const QString& itemno)
 {

@@ -146,6 +146,18 @@ struct PassOutcome {
 PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const QString& mag,
                           const IssueRepricer& reprice, const std::function<void(const QString&)>& status = {});
 
+// Qkartfor: an unposted issue line (a document of a kind of class 2 with
+// an issued quantity) of an item and lot in a warehouse.
+struct IssueRow {
+    QDate data;
+    qint64 iddok2;
+    QString mag, mag2, dok, orderno, itemno2;
+};
+// The issue lines of `itemno` and `lot` in `mag` of client-year `kcg` dated
+// `d1` or later and not posted, by date, warehouse, kind and line.
+std::vector<IssueRow> issuesFrom(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno,
+                                 const QString& lot, const QDate& d1);
+
 // Qmitfor: a transfer whose receiving warehouse is followed as well.
 struct TransferFollow {
     int level = 1;
