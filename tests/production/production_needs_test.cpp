@@ -4,7 +4,7 @@
 // both sides, and the work-order materials page of the outgoing tab taking
 // what can be issued into the requisition.
 
-#include "sales/outgoing_fixture.h"
+#include "receipts_page_fixture.h"
 
 #include "data/fields.h"
 #include "goods/document.h"
@@ -32,20 +32,16 @@ using production::ProductionPages;
 const QString Kcg = QStringLiteral("1#1#2025");
 const QString Order = QStringLiteral("5-25");
 
-class NeedsTest : public OutgoingTabTest {
+class NeedsTest : public ReceiptsPageTest {
 protected:
     void SetUp() override
     {
-        OutgoingTabTest::SetUp();
+        ReceiptsPageTest::SetUp();
         ASSERT_TRUE(temp.isValid());
         qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
         reps = std::make_unique<ledger::Tf_reps>();
         ledger::f_reps = reps.get();
-        warehouse(QStringLiteral("M2"));
-        db().exec(QStringLiteral("update mag set znak='G', cgrupa=1 where mag='M2'"));
-        db().exec(QStringLiteral("update mag set cgrupa=1 where mag='M1'"));
-        kinds(M1, {"trbp", "prd"});
-        kinds(QStringLiteral("M2"), {"prp"});
+        productionWarehouses();
         db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena1) values"
                             " (1,1,'1#1','GP','1#1#GP','Полица','бр.',0), (1,1,'1#1','007','1#1#007','Лепак','кг',100),"
                             " (1,1,'1#1','SR','1#1#SR','Шраф','бр.',2)",
@@ -54,36 +50,16 @@ protected:
                                  " (1,1,'1#1','GP','1#1#GP','',2)"));
         pages = new ProductionPages(*vi, tab, goods, sales, shell);
         sales.countMaterialStock = [this] { return pages->CheckBox47->isChecked(); };
-        std::vector<goods::NewLine> lines(1);
-        lines[0].itemno = QStringLiteral("GP");
-        lines[0].price.kol0 = Currency::fromUnits(10);
-        receipt = goods::createDocument(db(), goods.writer(), QStringLiteral("M2"), QStringLiteral("prp"),
-                                        QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDate(2025, 3, 14), lines)
-                      .dokbroj1;
-        db().exec(data::Sql("update dok1 set orderno=? where dokbroj1=?", {Order, receipt}));
-        db().exec(QStringLiteral("update comp set mag_vl='M2', dok_vl='prp' where comp_id='ws1'"));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
-        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
-            if (!q->isActive())
-                q->open();
-        goods.QMag_vl.locate(QStringLiteral("mag"), QStringLiteral("M2"));
-        goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prp"));
-        for (data::Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
-            if (!q->isActive())
-                q->open();
-        vi->PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
-        goods.lociraj_dokument(receipt);
+        receipt = productionReceipt(Order, {{"GP", 10}});
+        showReceipt(receipt);
     }
     void TearDown() override
     {
         sales.countMaterialStock = nullptr;
         sales.Qproizv5.close();
-        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.Qdok_pro})
-            q->close();
         ledger::f_reps = nullptr;
         reps.reset();
-        OutgoingTabTest::TearDown();
+        ReceiptsPageTest::TearDown();
     }
 
     // The bill of GP: `kol2` of material `itemno` per batch of 2.

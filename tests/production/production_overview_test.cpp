@@ -5,7 +5,7 @@
 // in production; then the page and the panel on the window.
 
 #include "production_fixture.h"
-#include "sales/outgoing_fixture.h"
+#include "receipts_page_fixture.h"
 
 #include "data/fields.h"
 #include "goods/document.h"
@@ -397,11 +397,11 @@ using core::Currency;
 using production::ProductionPages;
 using production::WorkOrdersPage;
 
-class WorkOrdersPageTest : public OutgoingTabTest {
+class WorkOrdersPageTest : public ReceiptsPageTest {
 protected:
     void SetUp() override
     {
-        OutgoingTabTest::SetUp();
+        ReceiptsPageTest::SetUp();
         warehouse(QStringLiteral("M2"));
         db().exec(QStringLiteral("update mag set znak='G', cgrupa=1 where mag='M2'"));
         kinds(M1, {"trbp"});
@@ -418,35 +418,11 @@ protected:
             db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data,"
                                 " orderno, pobaruva_m1) values (1,1,2025,'1#1#2025','M1','1#1#M1','trbp',?,?,?,?,900)",
                                 {i, req, QDate(2025, 3, 1), orderno}));
-            std::vector<goods::NewLine> lines(1);
-            lines[0].itemno = QStringLiteral("ORM");
-            lines[0].price.kol0 = Currency::fromUnits(10);
-            const QString r = goods::createDocument(db(), goods.writer(), QStringLiteral("M2"), QStringLiteral("prp"),
-                                                    QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDate(2025, 3, 14), lines)
-                                  .dokbroj1;
-            db().exec(data::Sql("update dok1 set orderno=? where dokbroj1=?", {orderno, r}));
-            receipts << r;
+            receipts << productionReceipt(orderno, {{"ORM", 10}});
         }
-        db().exec(QStringLiteral("update comp set mag_vl='M2', dok_vl='prp' where comp_id='ws1'"));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
-        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
-            if (!q->isActive())
-                q->open();
-        goods.QMag_vl.locate(QStringLiteral("mag"), QStringLiteral("M2"));
-        goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prp"));
-        for (data::Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
-            if (!q->isActive())
-                q->open();
-        goods.lociraj_dokument(receipts[0]);
+        showReceipt(receipts[0]);
         new ProductionPages(*vi, tab, goods, sales, shell);
         page = new WorkOrdersPage(*vi, tenders.Mpro2, goods, shell);
-    }
-    void TearDown() override
-    {
-        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.Qdok_pro})
-            q->close();
-        OutgoingTabTest::TearDown();
     }
     QString iznos(int i)
     {

@@ -3,7 +3,7 @@
 // materials pulled from the bills, "Рекалк"), the outgoing tab's page and
 // the Admin page's batch steps as the operator presses them.
 
-#include "sales/outgoing_fixture.h"
+#include "receipts_page_fixture.h"
 
 #include "data/fields.h"
 #include "goods/prices/documentpass.h"
@@ -19,16 +19,12 @@ namespace {
 using core::Currency;
 using production::ProductionPages;
 
-class ProductionPagesTest : public OutgoingTabTest {
+class ProductionPagesTest : public ReceiptsPageTest {
 protected:
     void SetUp() override
     {
-        OutgoingTabTest::SetUp();
-        warehouse(QStringLiteral("M2"));
-        db().exec(QStringLiteral("update mag set znak='G', cgrupa=1 where mag='M2'"));
-        db().exec(QStringLiteral("update mag set cgrupa=1 where mag='M1'"));
-        kinds(M1, {"trbp", "prd"});
-        kinds(QStringLiteral("M2"), {"prp"});
+        ReceiptsPageTest::SetUp();
+        productionWarehouses();
         db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena1) values"
                             " (1,1,'1#1','ORM','1#1#ORM','Орман','бр.',0), (1,1,'1#1','MAS','1#1#MAS','Маса','бр.',0),"
                             " (1,1,'1#1','PL','1#1#PL','Плоча иверица','м2',450),"
@@ -40,35 +36,9 @@ protected:
                                  " ('1#1#ORM','','PL','1#1#PL',3.2,5,0,'M1'), ('1#1#ORM','','SR','1#1#SR',4,0,1,'M1'),"
                                  " ('1#1#MAS','','PL','1#1#PL',1.5,5,0,'M1')"));
         pages = new ProductionPages(*vi, tab, goods, sales, shell);
-        std::vector<goods::NewLine> lines(2);
-        lines[0].itemno = QStringLiteral("ORM");
-        lines[0].price.kol0 = Currency::fromUnits(6);
-        lines[1].itemno = QStringLiteral("MAS");
-        lines[1].price.kol0 = Currency::fromUnits(4);
-        receipt = goods::createDocument(db(), goods.writer(), QStringLiteral("M2"), QStringLiteral("prp"),
-                                        QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDate(2025, 3, 14), lines)
-                      .dokbroj1;
-        db().exec(data::Sql("update dok1 set orderno='12-25S' where dokbroj1=?", {receipt}));
+        receipt = productionReceipt(QStringLiteral("12-25S"), {{"ORM", 6}, {"MAS", 4}});
         // The incoming tab on the goods warehouse's receipts from production.
-        db().exec(QStringLiteral("update comp set mag_vl='M2', dok_vl='prp' where comp_id='ws1'"));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
-        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
-            if (!q->isActive())
-                q->open();
-        goods.QMag_vl.locate(QStringLiteral("mag"), QStringLiteral("M2"));
-        goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prp"));
-        for (data::Query* q : {&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
-            if (!q->isActive())
-                q->open();
-        vi->PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
-        goods.lociraj_dokument(receipt);
-    }
-    void TearDown() override
-    {
-        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qdok_vl, &goods.Qdok_pro})
-            q->close();
-        OutgoingTabTest::TearDown();
+        showReceipt(receipt);
     }
     ProductionPages* pages = nullptr;   // owned by vi
     QString receipt;
