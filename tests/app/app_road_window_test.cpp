@@ -1,7 +1,8 @@
 // The road's documents typed by an operator in the program's own windows,
-// on the installation a first start makes: a receipt at two VAT rates on the
-// incoming tab and an invoice with a discount on the outgoing tab, by
-// keyboard and mouse only, on warehouses made as a new user makes them. The
+// on the installation a first start makes: the warehouses and their posting
+// kinds set in the warehouse window, a receipt at two VAT rates on the
+// incoming tab and an invoice with a discount on the outgoing tab, each
+// posted from its header into its voucher, by keyboard and mouse only. The
 // stored figures are the hand calculation written beside them.
 
 #include "app/bootstrap.h"
@@ -17,6 +18,7 @@
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 
+#include <QLabel>
 #include <QTabBar>
 #include <QTest>
 
@@ -57,7 +59,18 @@ protected:
         ASSERT_NE(goods::f_mag, nullptr);
         test::click(goods::f_mag->Button1);
         test::click(goods::f_mag->Button2);
+        // Their posting kinds, typed into "Вид книжење" of M1's receipts
+        // ("Влез") and issues ("Излез").
+        pick(goods::f_mag->DBGrid1, QStringLiteral("M1"));
+        test::click(goods::f_mag->RadioButton1);
+        postingKind(goods::f_mag->DBGrid2, QStringLiteral("prd"), QStringLiteral("PRD"));
+        test::click(goods::f_mag->RadioButton2);
+        postingKind(goods::f_mag->DBGrid2, QStringLiteral("isk"), QStringLiteral("ISK"));
         goods::f_mag->close();
+        sub = conn()
+                  .scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig}))
+                  .toString();
+        ASSERT_FALSE(sub.isEmpty());
         test::Scenario(conn(), s)
             .partner(55, QStringLiteral("Добавувач"))
             .partner(56, QStringLiteral("Купувач"))
@@ -88,6 +101,33 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no row " << qPrintable(value) << " in " << qPrintable(rows.join(u'\n'));
+    }
+    // A kind's posting kind typed into its row of the allowed kinds.
+    static void postingKind(ui::DBGrid* kinds, const QString& dok, const QString& vidkn)
+    {
+        const QStringList rows = test::gridRows(kinds);
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r].section(u'|', 0, 0).trimmed() == dok) {
+                test::clickCell(kinds, r, kinds->columnOf(QStringLiteral("vidkn")));
+                test::typeInto(kinds, vidkn);
+                test::pressKey(nullptr, Qt::Key_Return);
+                test::pressKey(kinds, Qt::Key_Up);   // the row left: stored
+                return;
+            }
+        ADD_FAILURE() << "no kind " << qPrintable(dok) << " in " << qPrintable(rows.join(u'\n'));
+    }
+    // A voucher's lines as "account partner debit credit", in line order.
+    QStringList voucher(const QString& nalog)
+    {
+        QStringList out;
+        auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where nalog=? order by red",
+                                         {nalog}));
+        while (rs.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs.text(0))
+                       .arg(rs.value(1).toInt())
+                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
+        return out;
     }
     // A header box: everything in it replaced by `text`, then left with Tab.
     static void fill(QWidget* box, const QString& text)
@@ -142,6 +182,7 @@ protected:
 
     static constexpr int Year = 2026;
     data::Session s;
+    QString sub;   // the client's first voucher subgroup
     goods::Tf_vi* vi = nullptr;
 };
 
@@ -167,6 +208,14 @@ TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
     typeLines(vi->DBGrid6, {QStringLiteral("itemno"), QStringLiteral("kol0"), QStringLiteral("cena01")},
               {{QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("100")},
                {QStringLiteral("A2"), QStringLiteral("20"), QStringLiteral("50")}});
+    // Its voucher typed into the header, then "Книг. налог": posted by the
+    // receipt's kind: stock, input VAT 18 % and 5 %, the supplier.
+    const QString receiptVoucher = sub + QStringLiteral("-0001");
+    fill(vi->DBEdit6, receiptVoucher);
+    QTest::mouseClick(vi->findChild<QLabel*>(QStringLiteral("Label_knignalog")), Qt::LeftButton);
+    test::processEvents();
+    EXPECT_EQ(voucher(receiptVoucher), (QStringList{"6600 0 2000.00 0.00", "1300 0 180.00 0.00", "1301 0 50.00 0.00",
+                                                    "2200 55 0.00 2230.00"}));
 
     // ---- The invoice on the outgoing tab (leaving the incoming tab stores
     // the receipt): M1, "Испратница", 4 × A1 at 295.00 and 5 × A2 at 84.00
@@ -203,6 +252,14 @@ TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
               {QStringLiteral("itemno"), QStringLiteral("kol0"), QStringLiteral("cena0"), QStringLiteral("rabatp")},
               {{QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("295"), QStringLiteral("10")},
                {QStringLiteral("A2"), QStringLiteral("5"), QStringLiteral("84"), QStringLiteral("10")}});
+    // Its voucher and "Книг. налог": the buyer, revenue, output VAT by rate,
+    // the cost of the goods sold out of stock.
+    const QString invoiceVoucher = sub + QStringLiteral("-0002");
+    fill(out->DBEdit15, invoiceVoucher);
+    QTest::mouseClick(out->Label45, Qt::LeftButton);
+    test::processEvents();
+    EXPECT_EQ(voucher(invoiceVoucher), (QStringList{"1200 56 1440.00 0.00", "7420 0 0.00 1260.00", "2300 0 0.00 162.00",
+                                                    "2301 0 0.00 18.00", "7010 0 650.00 0.00", "6600 0 0.00 650.00"}));
 
     // ---- Back on the incoming tab, which stores the invoice.
     openPage(goods::Tf_vi::PageIncoming);
