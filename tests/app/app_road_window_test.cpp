@@ -10,6 +10,7 @@
 #include "app/installdata.h"
 #include "goods/f_vi.h"
 #include "goods/registers/f_mag.h"
+#include "money/f_blagajna.h"
 #include "goods/stock.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/glaven0.h"
@@ -280,6 +281,48 @@ TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
         EXPECT_EQ(stock.kolicina, cur(qty)) << itemno;
         EXPECT_EQ(stock.iznos, cur(value)) << itemno;
     }
+}
+
+// The cash book of March in its window: the month's sheet, two entries
+// typed with their accounts (500 drawn from the bank into the till, 300
+// paid out for a business trip), the voucher, "Контирање по Конто" and
+// "Пренеси во налог".
+TEST_F(RoadWindowTest, TheCashBookOfMarchTypedAndPostedInItsWindow)
+{
+    shell::Glaven0->moduleButton(QStringLiteral("B_blagajna"))->click();
+    money::Tf_blagajna* book = money::f_blagajna;
+    ASSERT_NE(book, nullptr);
+    test::showActive(book);
+    // The book's currency: a new workstation has none; the denar picked.
+    test::focus(book->DBLookupComboBox1);
+    test::pressKey(book->DBLookupComboBox1, Qt::Key_Down);
+    ASSERT_EQ(book->DBLookupComboBox1->keyValue().toString(), QStringLiteral("DEN"));
+    const QStringList sheets = test::gridRows(book->DBGrid1);
+    ASSERT_EQ(sheets.size(), 12) << qPrintable(sheets.join(u'\n'));
+    test::clickCell(book->DBGrid1, 2, 0);   // March
+    // "Дополнителни колони" (the voucher) and "Единица, Конто и Ден".
+    test::click(book->CheckBox1);
+    test::click(book->CheckBox2);
+    ASSERT_TRUE(test::waitUntil([&] { return book->DBEdit1->isVisible(); }));
+    typeLines(book->DBGrid2,
+              {QStringLiteral("data"), QStringLiteral("opis"), QStringLiteral("vlez"), QStringLiteral("izlez"),
+               QStringLiteral("konto")},
+              {{QStringLiteral("21-03-26"), QStringLiteral("Од банка"), QStringLiteral("500"), QStringLiteral("0"),
+                QStringLiteral("1000")},
+               {QStringLiteral("23-03-26"), QStringLiteral("Службен пат"), QStringLiteral("0"), QStringLiteral("300"),
+                QStringLiteral("4400")}});
+    test::pressKey(book->DBGrid2, Qt::Key_Up);   // the last entry left: saved
+    EXPECT_EQ(test::gridRows(book->DBGrid2).size(), 2);
+
+    const QString cashVoucher = sub + QStringLiteral("-0003");
+    fill(book->DBEdit1, cashVoucher);
+    test::click(book->Button3);
+    ASSERT_TRUE(book->Button4->isEnabled()) << qPrintable(dialogs().messages().join(u'\n'));
+    test::click(book->Button4);
+    // The receipt credits the bank, the payment debits the expense; the
+    // till takes both: 500 in, 300 out.
+    EXPECT_EQ(voucher(cashVoucher),
+              (QStringList{"1000 0 0.00 500.00", "4400 0 300.00 0.00", "1020 0 500.00 300.00"}));
 }
 
 } // namespace
