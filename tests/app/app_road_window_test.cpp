@@ -2,8 +2,10 @@
 // on the installation a first start makes: the warehouses and their posting
 // kinds set in the warehouse window, a receipt at two VAT rates on the
 // incoming tab and an invoice with a discount on the outgoing tab, each
-// posted from its header into its voucher, by keyboard and mouse only. The
-// stored figures are the hand calculation written beside them.
+// posted from its header into its voucher, the bank statement paying both
+// imported and posted with their open items closed, and the cash book of a
+// month typed and posted, by keyboard and mouse only. The stored figures
+// are the hand calculation written beside them.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
@@ -11,14 +13,19 @@
 #include "goods/f_vi.h"
 #include "goods/registers/f_mag.h"
 #include "money/f_blagajna.h"
+#include "money/f_izvodi.h"
+#include "money/statement_posting.h"
 #include "goods/stock.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
 #include "support/scenario.h"
+#include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -29,6 +36,11 @@ using namespace kovra;
 using core::Currency;
 
 namespace {
+
+// The partners' bank accounts, as their payments name them, and the client's own.
+const QString SupplierAccount = QStringLiteral("210000000055555");
+const QString BuyerAccount = QStringLiteral("250000000056565");
+const QString OwnAccount = QStringLiteral("300000000012345");
 
 Currency cur(const char* v)
 {
@@ -73,8 +85,8 @@ protected:
                   .toString();
         ASSERT_FALSE(sub.isEmpty());
         test::Scenario(conn(), s)
-            .partner(55, QStringLiteral("Добавувач"))
-            .partner(56, QStringLiteral("Купувач"))
+            .partner(55, QStringLiteral("Добавувач"), {{"fir_smetka1", SupplierAccount}})
+            .partner(56, QStringLiteral("Купувач"), {{"fir_smetka1", BuyerAccount}})
             .item(QStringLiteral("A1"), QStringLiteral("Брашно"), 1)
             .item(QStringLiteral("A2"), QStringLiteral("Шеќер"), 2);
         vi = goods::f_vi;
@@ -187,7 +199,7 @@ protected:
     goods::Tf_vi* vi = nullptr;
 };
 
-TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
+TEST_F(RoadWindowTest, AReceiptAnInvoiceAndTheirPaymentsTypedInTheWindows)
 {
     goods::Dm1Goods& goods = app::DM1->goods;
 
@@ -274,6 +286,44 @@ TEST_F(RoadWindowTest, AReceiptAndAnInvoiceTypedInTheWindows)
     EXPECT_EQ(conn().scalar(data::Sql("select faktura from dok1 where dokbroj1=?", {invoice})).toString(),
               QStringLiteral("00001-26"));
 
+    // ---- The bank statement of 20 March, dropped into the statement
+    // folder: the buyer pays the invoice, the bureau pays the supplier.
+    // "Импорт на извод", "Импорт од фајлови", the voucher, "Отворени
+    // ставки", "Пренеси во финансии": both open items closed.
+    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {OwnAccount, s.knig, s.client}));
+    test::ProgramRun::menuItem("Importnaizvod1")->trigger();
+    money::Tf_izvodi* bank = money::f_izvodi;
+    ASSERT_NE(bank, nullptr);
+    ASSERT_TRUE(QDir().mkpath(bank->folder));
+    {
+        QFile headers(QDir(bank->folder).filePath(QStringLiteral("0001.300")));
+        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
+        headers.write(test::komercijalnaHeader(OwnAccount, 1, QStringLiteral("2026-03-20"), 2230, 1440).toUtf8() + "\r\n");
+        QFile entries(QDir(bank->folder).filePath(QStringLiteral("0002.300")));
+        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+        entries.write((test::komercijalnaLine(OwnAccount, QStringLiteral("Купувач"), 0, test::zeros(1440, 16),
+                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), BuyerAccount,
+                                              QStringLiteral("Фактура 00001-26")) +
+                       QStringLiteral("\r\n") +
+                       test::komercijalnaLine(OwnAccount, QStringLiteral("Добавувач"), 2230, test::zeros(0, 16),
+                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), SupplierAccount,
+                                              QStringLiteral("Фактура VF-1")) +
+                       QStringLiteral("\r\n"))
+                          .toUtf8());
+    }
+    test::showActive(bank);
+    test::click(bank->Button1);
+    ASSERT_EQ(test::gridRows(bank->DBGrid2).size(), 2) << qPrintable(dialogs().messages().join(u'\n'));
+    const QString bankVoucher = sub + QStringLiteral("-0003");
+    fill(bank->Edit1, bankVoucher);
+    test::click(bank->CheckBox1);
+    test::click(bank->Button6);
+    EXPECT_EQ(voucher(bankVoucher),
+              (QStringList{"1000 0 1440.00 2230.00", "1200 56 0.00 1440.00", "2200 55 2230.00 0.00"}));
+    money::StatementPosting posted(conn(), s);
+    EXPECT_TRUE(posted.openItems(QStringLiteral("1200"), 56).empty());
+    EXPECT_TRUE(posted.openItems(QStringLiteral("2200"), 55).empty());
+
     // Stock of every item: receipts − issues.
     for (auto [itemno, qty, value] : {std::tuple{"A1", "6", "600"},    // 10 − 4; 6 × 100.00
                                       {"A2", "15", "750"}}) {         // 20 − 5; 15 × 50.00
@@ -314,7 +364,7 @@ TEST_F(RoadWindowTest, TheCashBookOfMarchTypedAndPostedInItsWindow)
     test::pressKey(book->DBGrid2, Qt::Key_Up);   // the last entry left: saved
     EXPECT_EQ(test::gridRows(book->DBGrid2).size(), 2);
 
-    const QString cashVoucher = sub + QStringLiteral("-0003");
+    const QString cashVoucher = sub + QStringLiteral("-0004");
     fill(book->DBEdit1, cashVoucher);
     test::click(book->Button3);
     ASSERT_TRUE(book->Button4->isEnabled()) << qPrintable(dialogs().messages().join(u'\n'));
