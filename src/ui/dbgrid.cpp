@@ -620,6 +620,16 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     }
 }
 
+bool DBGrid::focusNextPrevChild(bool next)
+{
+    // A focused grid being hidden (a pick list closing on its click) is
+    // asked to pass the focus on; the item view would take that as a Tab
+    // and move the current row, and with it the dataset, first.
+    if (isHidden())
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
 bool DBGrid::keyHook(QKeyEvent* e)
 {
     bool consumed = false;

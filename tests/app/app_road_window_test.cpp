@@ -3,13 +3,15 @@
 // kinds set in the warehouse window, a receipt at two VAT rates on the
 // incoming tab and an invoice with a discount on the outgoing tab, each
 // posted from its header into its voucher, the bank statement paying both
-// imported and posted with their open items closed, and the cash book of a
-// month typed and posted, by keyboard and mouse only. The stored figures
+// imported and posted with their open items closed, the VAT book filled for
+// the month from the goods documents, and the cash book of a month typed
+// and posted, by keyboard and mouse only. The stored figures
 // are the hand calculation written beside them.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "app/installdata.h"
+#include "books/f_kvif.h"
 #include "goods/f_vi.h"
 #include "goods/registers/f_mag.h"
 #include "money/f_blagajna.h"
@@ -199,7 +201,7 @@ protected:
     goods::Tf_vi* vi = nullptr;
 };
 
-TEST_F(RoadWindowTest, AReceiptAnInvoiceAndTheirPaymentsTypedInTheWindows)
+TEST_F(RoadWindowTest, AReceiptAnInvoiceTheirPaymentsAndTheVatBookInTheWindows)
 {
     goods::Dm1Goods& goods = app::DM1->goods;
 
@@ -323,6 +325,42 @@ TEST_F(RoadWindowTest, AReceiptAnInvoiceAndTheirPaymentsTypedInTheWindows)
     money::StatementPosting posted(conn(), s);
     EXPECT_TRUE(posted.openItems(QStringLiteral("1200"), 56).empty());
     EXPECT_TRUE(posted.openItems(QStringLiteral("2200"), 55).empty());
+
+    // ---- The VAT book: the whole-document permission ticked in the main
+    // menu, the book of received invoices and then of issued ones chosen
+    // from its kind list, "Може нов", March in the period boxes, "Импорт од
+    // материјално": each invoice with its amount and VAT per rate.
+    test::ProgramRun::menuItem("N18")->trigger();
+    ASSERT_TRUE(shell::Glaven0->wholeDocument());
+    shell::Glaven0->moduleButton(QStringLiteral("b_kvif"))->click();
+    books::Tf_kvif* vat = books::f_kvif;
+    ASSERT_NE(vat, nullptr);
+    test::showActive(vat);
+    test::click(vat->CheckBox2);   // "Може нов"
+    struct VatBook {
+        const char* kind;
+        const char* name;
+        QStringList rows;   // faktura, iznos, ddv1, ddv2
+    };
+    for (const VatBook& v : {VatBook{"vfd", "Примени фактури", {"VF-1 2230.00 180.00 50.00"}},
+                             {"ifd", "Издадени фактури", {"00001-26 1440.00 162.00 18.00"}}}) {
+        test::click(vat->DBText1);
+        pick(vat->DBGrid1, QString::fromUtf8(v.name));
+        fill(vat->ME1, QStringLiteral("01/03/26"));
+        fill(vat->ME2, QStringLiteral("31/03/26"));
+        test::click(vat->Label16);
+        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
+                                         " order by faktura",
+                                         {QLatin1String(v.kind)}));
+        QStringList rows;
+        while (rs.next()) {
+            QStringList r{rs.text(0)};
+            for (int i = 1; i < 4; ++i)
+                r << rs.value(i).value<Currency>().toString(2);
+            rows << r.join(u' ');
+        }
+        EXPECT_EQ(rows, v.rows) << v.kind << ' ' << qPrintable(dialogs().messages().join(u'\n'));
+    }
 
     // Stock of every item: receipts − issues.
     for (auto [itemno, qty, value] : {std::tuple{"A1", "6", "600"},    // 10 − 4; 6 × 100.00

@@ -84,6 +84,18 @@ TEST_F(GridTest, CursorFollowsTheGridAndTheGridFollowsTheCursor)
     EXPECT_EQ(grid->currentIndex().column(), 0);
 }
 
+// A pick list that hides itself on its click keeps the row clicked: the
+// focus leaving the hidden grid moves no row.
+TEST_F(GridTest, HidingTheFocusedGridLeavesTheCursorWhereItWas)
+{
+    clickCell(grid, 1, 0);
+    ASSERT_TRUE(grid->hasFocus());
+    ASSERT_EQ(ds->recNo(), 2);
+    grid->hide();
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_FALSE(grid->hasFocus());
+}
+
 TEST_F(GridTest, EditingACellPostsWhenTheGridLeavesTheRow)
 {
     clickCell(grid, 0, 0);
