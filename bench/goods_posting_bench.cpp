@@ -31,6 +31,7 @@ ledger::PostingScope scope()
     s.grupaf = 1;
     s.grupak = QStringLiteral("1");
     s.userId = QStringLiteral("op");
+    s.rights.set(QStringLiteral("f01"), true);   // the ledger's writes
     return ledger::PostingScope::fromSession(s);
 }
 
@@ -42,6 +43,8 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("insert into mag (knig, client, mag, cmag, konto) values (1, 1, 'M1', '1#1#M1', '6600')"));
     c.exec(QStringLiteral("insert into mag_dok (knig, client, mag, dok, magdok, vidkn) values (1, 1, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
     test::addReceiptScheme(c, 1, QStringLiteral("PRIEM"), QStringLiteral("M1"));
+    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime) values "
+                          "(1, '1', '1#1', '6600', '1#1#6600', 'Стока'), (1, '1', '1#1', '2200', '1#1#2200', 'Добавувачи')"));
     if (c.scalar(QStringLiteral("select count(*) from dok where dok='prd'")).toInt() == 0)
         c.exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values ('prd', 'Приемница', 1, 1)"));
     c.exec(data::Sql(
