@@ -624,9 +624,10 @@ bool DBGrid::focusNextPrevChild(bool next)
 {
     // A focused grid being hidden (a pick list closing on its click) is
     // asked to pass the focus on; the item view would take that as a Tab
-    // and move the current row, and with it the dataset, first.
+    // and move the current row, and with it the dataset. The grid keeps
+    // the focus it had instead: the window that hid it places the focus.
     if (isHidden())
-        return QAbstractScrollArea::focusNextPrevChild(next);
+        return true;
     return QTableView::focusNextPrevChild(next);
 }
 

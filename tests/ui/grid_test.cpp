@@ -93,7 +93,7 @@ TEST_F(GridTest, HidingTheFocusedGridLeavesTheCursorWhereItWas)
     ASSERT_EQ(ds->recNo(), 2);
     grid->hide();
     EXPECT_EQ(ds->recNo(), 2);
-    EXPECT_FALSE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().column(), 0);
 }
 
 TEST_F(GridTest, EditingACellPostsWhenTheGridLeavesTheRow)
