@@ -40,6 +40,9 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("insert into knig (knig) values (1)"));
     c.exec(QStringLiteral("insert into aktivni (knig, client, godina) values (1, 1, 2025)"));
     c.exec(QStringLiteral("insert into gkniga3 (knig, podgrupa_kn, grupa_kn) values (1, '10', 1)"));
+    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime) values "
+                          "(1, '1', '1#1', '1010', '1#1#1010', 'Жиро сметка'), (1, '1', '1#1', '1200', '1#1#1200', 'Купувачи'),"
+                          " (1, '1', '1#1', '2200', '1#1#2200', 'Добавувачи')"));
     c.exec("insert into ak2 (knig, vidkn, id, red, zadolz, konto, grnal) values (1,'IZV','+',1,?,'1010','10')",
            {kAccount});
 }
