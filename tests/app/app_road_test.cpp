@@ -44,6 +44,7 @@
 #include "support/scenario.h"
 #include "support/statement_files.h"
 #include "support/testdb.h"
+#include "road_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,14 +58,7 @@ using core::Currency;
 
 namespace {
 
-// The partners' bank accounts, as their payments name them.
-const QString SupplierAccount = QStringLiteral("210000000055555");
-const QString BuyerAccount = QStringLiteral("250000000056565");
-
-Currency cur(const char* v)
-{
-    return Currency::fromString(QString::fromLatin1(v));
-}
+using namespace test::road;
 
 class RoadTest : public test::ProgramTest {
 protected:
@@ -73,28 +67,7 @@ protected:
     {
         return conn().scalar(data::Sql(sql, values)).toString();
     }
-    // A column of a document's header.
-    Currency column(const char* table, const char* name, const QString& dokbroj1)
-    {
-        return conn()
-            .scalar(data::Sql(QStringLiteral("select %1 from %2 where dokbroj1=?")
-                                  .arg(QLatin1String(name), QLatin1String(table)),
-                              {dokbroj1}))
-            .value<Currency>();
-    }
-    // A voucher's lines as "account partner debit credit", in line order.
-    QStringList lines(const QString& nalog)
-    {
-        QStringList out;
-        auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where nalog=? order by red",
-                                         {nalog}));
-        while (rs.next())
-            out << QStringLiteral("%1 %2 %3 %4")
-                       .arg(rs.text(0))
-                       .arg(rs.value(1).toInt())
-                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
-        return out;
-    }
+    QStringList lines(const QString& nalog) { return voucherLines(conn(), nalog); }
     // The operator's warehouse and kind of a tab, as its boxes write them
     // into the session record.
     void sessionColumns(const QVariantMap& values)
@@ -157,15 +130,9 @@ protected:
         goods.Qvlapdate();
         return key;
     }
-    // A header's columns against their figures.
-    struct Figure {
-        const char* column;
-        const char* value;
-    };
     void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
     {
-        for (const Figure& f : figures)
-            EXPECT_EQ(column("dok1", f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
+        test::road::expectFigures(conn(), dokbroj1, figures);
     }
 };
 
@@ -387,7 +354,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // bureau pays the supplier's two invoices (2230 + 472 = 2702); the
     // lines find their partners by the counter accounts, the payments
     // close the open items.
-    const QString ownAccount = QStringLiteral("300000000012345");
+    const QString ownAccount = OwnAccount;
     conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {ownAccount, s.knig, s.client}));
     QTemporaryDir statements;
     {

@@ -25,6 +25,7 @@
 #include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
+#include "road_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,7 @@ using core::Currency;
 
 namespace {
 
-// The partners' bank accounts, as their payments name them, and the client's own.
-const QString SupplierAccount = QStringLiteral("210000000055555");
-const QString BuyerAccount = QStringLiteral("250000000056565");
-const QString OwnAccount = QStringLiteral("300000000012345");
-
-Currency cur(const char* v)
-{
-    return Currency::fromString(QString::fromLatin1(v));
-}
+using namespace test::road;
 
 class RoadWindowTest : public test::ProgramTest {
 protected:
@@ -131,19 +124,6 @@ protected:
             }
         ADD_FAILURE() << "no kind " << qPrintable(dok) << " in " << qPrintable(rows.join(u'\n'));
     }
-    // A voucher's lines as "account partner debit credit", in line order.
-    QStringList voucher(const QString& nalog)
-    {
-        QStringList out;
-        auto rs = conn().query(data::Sql("select konto, firma, dolguva, pobaruva from gkniga where nalog=? order by red",
-                                         {nalog}));
-        while (rs.next())
-            out << QStringLiteral("%1 %2 %3 %4")
-                       .arg(rs.text(0))
-                       .arg(rs.value(1).toInt())
-                       .arg(rs.value(2).value<Currency>().toString(2), rs.value(3).value<Currency>().toString(2));
-        return out;
-    }
     // A header box: everything in it replaced by `text`, then left with Tab.
     static void fill(QWidget* box, const QString& text)
     {
@@ -169,22 +149,10 @@ protected:
             }
         }
     }
-    Currency column(const char* name, const QString& dokbroj1)
-    {
-        return conn()
-            .scalar(data::Sql(QStringLiteral("select %1 from dok1 where dokbroj1=?").arg(QLatin1String(name)),
-                              {dokbroj1}))
-            .value<Currency>();
-    }
-    struct Figure {
-        const char* column;
-        const char* value;
-    };
+    QStringList voucher(const QString& nalog) { return voucherLines(conn(), nalog); }
     void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
     {
-        ASSERT_FALSE(dokbroj1.isEmpty());
-        for (const Figure& f : figures)
-            EXPECT_EQ(column(f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
+        test::road::expectFigures(conn(), dokbroj1, figures);
     }
     QString linesOf(const QString& dokbroj1)
     {
