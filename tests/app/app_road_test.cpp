@@ -511,16 +511,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
         const books::KvifRun filled =
             kvif.fillFromGoods(books::kvifGoodsSource(app::DM1->goodsinvoices), QDate(Year, 3, 1), QDate(Year, 3, 31));
         EXPECT_EQ(filled.rows, v.rows.size()) << v.kind;
-        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
-                                         " order by faktura",
-                                         {QLatin1String(v.kind)}));
-        QStringList rows;
-        while (rs.next()) {
-            QStringList r{rs.text(0)};
-            for (int i = 1; i < 4; ++i)
-                r << rs.value(i).value<Currency>().toString(2);
-            rows << r.join(u' ');
-        }
+        const QStringList rows = vatBookRows(conn(), QLatin1String(v.kind));
         EXPECT_EQ(rows, v.rows) << v.kind;
     }
 

@@ -317,16 +317,7 @@ TEST_F(RoadWindowTest, AReceiptAnInvoiceTheirPaymentsAndTheVatBookInTheWindows)
         fill(vat->ME1, QStringLiteral("01/03/26"));
         fill(vat->ME2, QStringLiteral("31/03/26"));
         test::click(vat->Label16);
-        auto rs = conn().query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=?"
-                                         " order by faktura",
-                                         {QLatin1String(v.kind)}));
-        QStringList rows;
-        while (rs.next()) {
-            QStringList r{rs.text(0)};
-            for (int i = 1; i < 4; ++i)
-                r << rs.value(i).value<Currency>().toString(2);
-            rows << r.join(u' ');
-        }
+        const QStringList rows = vatBookRows(conn(), QLatin1String(v.kind));
         EXPECT_EQ(rows, v.rows) << v.kind << ' ' << qPrintable(dialogs().messages().join(u'\n'));
     }
 

@@ -38,6 +38,21 @@ inline QStringList voucherLines(data::Connection& c, const QString& nalog)
     return out;
 }
 
+// The VAT book's rows of kind `vid_knig` as "invoice amount VAT18 VAT5", by invoice.
+inline QStringList vatBookRows(data::Connection& c, const QString& vid_knig)
+{
+    QStringList rows;
+    auto rs = c.query(data::Sql("select faktura, iznos, ddv1, ddv2 from kvif_dok where vid_knig=? order by faktura",
+                                {vid_knig}));
+    while (rs.next()) {
+        QStringList r{rs.text(0)};
+        for (int i = 1; i < 4; ++i)
+            r << rs.value(i).value<core::Currency>().toString(2);
+        rows << r.join(u' ');
+    }
+    return rows;
+}
+
 // A column of a goods document's header.
 inline core::Currency headerColumn(data::Connection& c, const char* name, const QString& dokbroj1)
 {

@@ -63,16 +63,6 @@ protected:
             q->close();
     }
 
-    static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
-    {
-        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid) values (1,1,?,?,'M')",
-                            {QLatin1String(mag), QStringLiteral("1#1#") + QLatin1String(mag)}));
-        for (const char* dok : kinds)
-            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
-                                {QLatin1String(mag), QLatin1String(dok),
-                                 QLatin1String(mag) + u'#' + QLatin1String(dok)}));
-    }
-
     // A receipt of kind `dok` through the receipt rules, for order `orderno`.
     QString receipt(const char* mag, const char* orderno, QDate d, std::initializer_list<ReceiptLine> lines,
                     const char* dok = "prp")

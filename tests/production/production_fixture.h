@@ -97,6 +97,15 @@ protected:
         m_ui.reset();
     }
     ScriptedDialogs& dialogs() { return m_ui->dialogs(); }
+    // A goods warehouse of client 1 with the kinds it allows.
+    static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
+    {
+        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid) values (1,1,?,?,'M')",
+                            {QLatin1String(mag), QStringLiteral("1#1#") + QLatin1String(mag)}));
+        for (const char* dok : kinds)
+            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
+                                {QLatin1String(mag), QLatin1String(dok), QLatin1String(mag) + u'#' + QLatin1String(dok)}));
+    }
 
     std::unique_ptr<UiScope> m_ui;
     shell::Dm1Shell shell;

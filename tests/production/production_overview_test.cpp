@@ -120,15 +120,6 @@ protected:
         db().exec(QStringLiteral("update parts set usluga=1 where itemno='S'"));
     }
 
-    static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
-    {
-        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid) values (1,1,?,?,'M')",
-                            {QLatin1String(mag), QStringLiteral("1#1#") + QLatin1String(mag)}));
-        for (const char* dok : kinds)
-            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
-                                {QLatin1String(mag), QLatin1String(dok), QLatin1String(mag) + u'#' + QLatin1String(dok)}));
-    }
-
     // A bare header of order `orderno` (the list reads headers only).
     static void header(const char* dok, const char* mag, int broj, const char* orderno, const char* debit,
                        const char* credit, int godina = Godina)

@@ -62,16 +62,6 @@ protected:
         item(QStringLiteral("K1"), QStringLiteral("Материјал K1"));
     }
 
-    static void warehouse(const char* mag, std::initializer_list<const char*> kinds)
-    {
-        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid) values (1,1,?,?,'M')",
-                            {QLatin1String(mag), QStringLiteral("1#1#") + QLatin1String(mag)}));
-        for (const char* dok : kinds)
-            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
-                                {QLatin1String(mag), QLatin1String(dok),
-                                 QLatin1String(mag) + u'#' + QLatin1String(dok)}));
-    }
-
     // A receipt from production of `orderno` in M2 through the receipt rules:
     // item A, lot L1, no price yet.
     QString receipt(const char* orderno, QDate d, const char* kol0, const char* nalog = "")
