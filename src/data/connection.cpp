@@ -746,11 +746,12 @@ void Connection::setMain(Connection* c) { g_main = c; }
 // -------------------------------------------------------------- work at the end of a transaction
 
 namespace {
-// By connection; the program's connections live on one thread.
+// By connection; the program's connections live on one thread. Never destroyed: a connection
+// held in a static may close after the program's other statics are gone, and still looks here.
 QHash<const Connection*, std::vector<std::function<void(bool)>>>& endWork()
 {
-    static QHash<const Connection*, std::vector<std::function<void(bool)>>> lists;
-    return lists;
+    static auto* lists = new QHash<const Connection*, std::vector<std::function<void(bool)>>>;
+    return *lists;
 }
 } // namespace
 
