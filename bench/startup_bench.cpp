@@ -11,6 +11,7 @@
 // timer 1 s) are set to zero, and the tenant's password hash is re-made at
 // the minimum cost once its check at the installation's cost has been timed
 // alone: the figures are the program's work, not waits or argon2.
+// The widgets the forms made are counted with the time they took.
 // Run 1 is the process's first start and the workstation's first session
 // record; later runs are starts of a known workstation in a warm process.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock startup_bench [runs] [activations]
@@ -154,6 +155,7 @@ public:
 
 struct Run {
     double forms = 0, toDialog = 0, dialog = 0, loginTimer = 0, total = 0, cpu = 0;
+    qsizetype widgets = 0;   // what the forms made: the start's work grows with it
     std::vector<double> activations;
 };
 
@@ -167,6 +169,7 @@ Run oneRun(const QString& admin, const QString& password, int activations)
     clock.start();
     program::createForms(owner);
     t1 = clock.nsecsElapsed() / 1e6;
+    r.widgets = QApplication::allWidgets().size();
 
     bool typed = false, loggedIn = false;
     Watch watch;
@@ -261,11 +264,12 @@ int main(int argc, char** argv)
 
     std::printf("tenant password check at the installation's cost, alone: %.1f ms (runs: minimum cost)\n",
                 program::tenantCheckThenCheapHash(c, work.path()));
-    std::printf("run  forms  start->dialog  dialog  login timer  to the login (CPU)  activation median/min/max\n");
+    std::printf("run widgets  forms  start->dialog  dialog  login timer  to the login (CPU)  activation median/min/max\n");
     for (int i = 1; i <= runs; ++i) {
         Run r = oneRun(installed.adminName, installed.adminPassword, activations);
         std::sort(r.activations.begin(), r.activations.end());
-        std::printf("%3d %6.1f %14.1f %7.1f %12.1f %11.1f (%5.1f) %11.2f / %.2f / %.2f ms\n", i, r.forms, r.toDialog,
+        std::printf("%3d %7lld %6.1f %14.1f %7.1f %12.1f %11.1f (%5.1f) %11.2f / %.2f / %.2f ms\n", i,
+                    static_cast<long long>(r.widgets), r.forms, r.toDialog,
                     r.dialog, r.loginTimer, r.total, r.cpu, r.activations[r.activations.size() / 2],
                     r.activations.front(), r.activations.back());
     }
