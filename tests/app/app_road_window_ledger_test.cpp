@@ -17,6 +17,7 @@
 #include "report/preview.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ const Voucher RoadVouchers[] = {
     {"0001", "Основачки влог", {{"1000", 0, 1, "10000", "0"}, {"9000", 0, 1, "0", "10000"}}},
     // The receipt ВФ-1: stock, input VAT 18 % and 5 %, the supplier.
     {"0002",
-     "Приемница ВФ-1",
+     "Фактура VF-1",
      {{"6600", 0, 2, "2000", "0"}, {"1300", 0, 2, "180", "0"}, {"1301", 0, 2, "50", "0"}, {"2200", 55, 2, "0", "2230"}}},
     // The invoice 00001-26: the buyer, revenue, output VAT by rate, the cost
     // of the goods sold out of stock.
@@ -113,6 +114,26 @@ QStringList previewLines()
     return all;
 }
 
+// The rows of the last preview that begin with one of `labels` (a voucher,
+// "Вкупно:"), each with the three amounts that follow it: debit, credit and
+// the balance.
+QStringList previewRows(const QStringList& labels)
+{
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9.]+,[0-9]{2}$"));
+    const QStringList lines = previewLines();
+    QStringList rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!labels.contains(lines[i].trimmed()))
+            continue;
+        QStringList row{lines[i].trimmed()};
+        for (qsizetype j = i + 1; j < lines.size() && row.size() < 4; ++j)
+            if (amount.match(lines[j].trimmed()).hasMatch())
+                row << lines[j].trimmed();
+        rows << row.join(u' ');
+    }
+    return rows;
+}
+
 // The ledger window as the main window's "Финансии" opens it, the period of
 // March picked from the month list "мес".
 ledger::Tf_finansii& openLedgerOnMarch()
@@ -168,13 +189,16 @@ TEST_F(RoadWindowTest, ThePartnersCardsOfMarchInTheLedgerWindow)
     EXPECT_EQ(shown(fin.DBGrid17, {"nalog", "data", "konto", "dolguva", "pobaruva"}),
               (QStringList{sub + "-0003 10.03.26 1200 1.440,00 0,00",      // the invoice
                            sub + "-0004 20.03.26 1200 0,00 1.440,00"}));   // its payment
-    // The printed card runs the balance: 1440 after the invoice, 0 after
-    // the payment; in total 1440 each side.
+    // The printed card runs the balance: 1440 owed after the invoice,
+    // nothing after the payment; 1440 on each side in total.
     test::click(fin.RadioButton1);   // "Print preview"
     test::click(fin.Button4);
     ASSERT_EQ(ledger::f_reps->lastPreview()->objectName(), QStringLiteral("Preview_frxRQknkartf"));
-    const QStringList buyer = previewLines();
-    EXPECT_TRUE(buyer.contains(QStringLiteral("Купувач"))) << qPrintable(buyer.join(u'\n'));
+    const QStringList buyerRows{sub + "-0003", sub + "-0004", "Вкупно:"};
+    EXPECT_EQ(previewRows(buyerRows), (QStringList{sub + "-0003 1.440,00 0,00 1.440,00",
+                                                   sub + "-0004 0,00 1.440,00 0,00",
+                                                   "Вкупно: 1.440,00 1.440,00 0,00"}))
+        << qPrintable(previewLines().join(u'\n'));
 
     // The supplier's card from the lines grid's menu: the receipt's voucher,
     // the supplier's line, "Картица за Фирма".
@@ -184,8 +208,17 @@ TEST_F(RoadWindowTest, ThePartnersCardsOfMarchInTheLedgerWindow)
     fin.N3->trigger();
     ASSERT_TRUE(fin.DBGrid17->isVisible());
     EXPECT_EQ(shown(fin.DBGrid17, {"nalog", "data", "konto", "dolguva", "pobaruva"}),
-              (QStringList{sub + "-0002 02.03.26 2200 0,00 2.230,00",      // ВФ-1
+              (QStringList{sub + "-0002 02.03.26 2200 0,00 2.230,00",      // VF-1
                            sub + "-0004 20.03.26 2200 2.230,00 0,00"}));   // paid
+    // Printed: 2230 owed to the supplier after the receipt, nothing after
+    // the payment.
+    test::click(fin.RadioButton1);
+    test::click(fin.Button4);
+    const QStringList supplierRows{sub + "-0002", sub + "-0004", "Вкупно:"};
+    EXPECT_EQ(previewRows(supplierRows), (QStringList{sub + "-0002 0,00 2.230,00 -2.230,00",
+                                                      sub + "-0004 2.230,00 0,00 0,00",
+                                                      "Вкупно: 2.230,00 2.230,00 0,00"}))
+        << qPrintable(previewLines().join(u'\n'));
 }
 
 TEST_F(RoadWindowTest, TheTrialBalanceOfMarchInTheLedgerWindow)
@@ -231,15 +264,14 @@ TEST_F(RoadWindowTest, TheTrialBalanceOfMarchInTheLedgerWindow)
     EXPECT_EQ(partners, (QStringList{"1200 56 1.440,00 1.440,00 0,00", "2200 55 2.230,00 2.230,00 0,00"}));
 }
 
-// The next year: no window makes a year (the installation does), so the
-// year and the client's place in it are made as an installation makes them;
-// the rest is the operator's: the year picked in the main window, "Годишен
-// пренос !!!", "Може промени", "Тест", "Изврши го преносот" and "Отвори
-// финансии".
+// The next year as a bureau reaches it: the administrator's installation
+// run in January makes the year and the first client's place in it; the
+// operator picks the year in the main window, then "Годишен пренос !!!",
+// "Може промени", "Тест", "Изврши го преносот" and "Отвори финансии".
 TEST_F(RoadWindowTest, TheYearEndTransferRunFromItsWindow)
 {
     postRoadVouchers(conn(), s, sub, Year);
-    test::Scenario(conn(), s).year(Year + 1).active(s.client, Year + 1);
+    app::bootstrapInstallation(conn(), run().workDir(), Year + 1);
     app::DM1->shell.clock = [] { return QDateTime(QDate(Year + 1, 1, 11), QTime(9, 0)); };
     QTest::mouseClick(shell::Glaven0->Lgodina, Qt::LeftButton);
     ASSERT_TRUE(shell::Glaven0->DBGrid2->isVisible());
@@ -251,10 +283,21 @@ TEST_F(RoadWindowTest, TheYearEndTransferRunFromItsWindow)
     ASSERT_TRUE(yearEnd.isVisible());
     test::click(yearEnd.CheckBox1);   // "Може промени"
     test::click(yearEnd.BitBtn3);     // "Тест"
-    EXPECT_EQ(yearEnd.Memo1->toPlainText(), QString()) << qPrintable(dialogs().messages().join(u'\n'));
+    // The whole year balances (Σ debit = Σ credit: 18790); the expenses'
+    // and revenues' accounts are not closed.
+    EXPECT_EQ(yearEnd.Memo1->toPlainText(), QStringLiteral("Финансиската разлика од претходната година е 0\n"
+                                                           "Постојат отворени конта на 4 класа\n"
+                                                           "Постојат отворени конта на 7 класа"))
+        << qPrintable(yearEnd.Memo1->toPlainText());
     ASSERT_TRUE(yearEnd.BitBtn2->isEnabled());
     test::click(yearEnd.BitBtn2);     // "Изврши го преносот"
-    EXPECT_EQ(yearEnd.Memo1->toPlainText(), QString());
+    // Without classes 4 and 7 the opening voucher is off by the year's
+    // result: revenue 1260 − cost of goods 650 − the trip 300 = 310, its
+    // debit 10490 less its credit 10180.
+    EXPECT_EQ(yearEnd.Memo1->toPlainText(), QStringLiteral("Првиот налог е формиран\n"
+                                                           "Финансиската разлика на пренесена состојба 310\n"
+                                                           "Преносот е успешен !!!"))
+        << qPrintable(yearEnd.Memo1->toPlainText());
     EXPECT_FALSE(yearEnd.BitBtn2->isEnabled());
 
     // "Отвори финансии": the ledger window on the opening voucher, the
