@@ -305,6 +305,7 @@ TEST_F(RoadWindowTest, TheYearEndTransferRunFromItsWindow)
     test::click(yearEnd.Button2);
     ledger::Tf_finansii& fin = *ledger::f_finansii;
     ASSERT_TRUE(fin.isVisible());
+    EXPECT_EQ(app::DM1->journal.Qgkniga2.fieldByName(QStringLiteral("kcg"))->asString(), s.kcgOf(Year + 1));
     EXPECT_EQ(fin.Edit1->text(), QStringLiteral("0001"));
     EXPECT_EQ(shown(fin.DBGrid3, {"konto", "firma", "dolguva", "pobaruva"}),
               (QStringList{"1000 0 8.710,00 0,00",        // the bank: 11440 − 2730
@@ -315,6 +316,17 @@ TEST_F(RoadWindowTest, TheYearEndTransferRunFromItsWindow)
                            "2301 0 0,00 18,00",           // output VAT 5 %
                            "6600 0 1.350,00 0,00",        // the warehouse: 2000 − 650
                            "9000 0 0,00 10.000,00"}));    // the capital
+
+    // The new year's trial balance ("Од": the whole year) opens with them;
+    // its sides differ by the result not carried: 10490 − 10180 = 310.
+    test::click(fin.Label5);
+    test::click(fin.RadioButton3);
+    test::click(fin.Button12);
+    ASSERT_TRUE(fin.DBGrid26->isVisible()) << qPrintable(dialogs().messages().join(u'\n'));
+    EXPECT_EQ(shown(fin.DBGrid26, {"konto", "dol3", "pob3", "sal3"}),
+              (QStringList{"1000 8.710,00 0,00 8.710,00", "1020 200,00 0,00 200,00", "1300 180,00 0,00 180,00",
+                           "1301 50,00 0,00 50,00", "2300 0,00 162,00 -162,00", "2301 0,00 18,00 -18,00",
+                           "6600 1.350,00 0,00 1.350,00", "9000 0,00 10.000,00 -10.000,00"}));
 }
 
 } // namespace
