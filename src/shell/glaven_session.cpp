@@ -543,7 +543,10 @@ void TGlaven0::DBCtrlGrid1Click()
 void TGlaven0::DBText7Click()
 {
     Dm1Shell& dm = dm1();
-    if (!dm.Qgod.isActive())
+    // Read again: a year the installation added since the login shows.
+    if (dm.Qgod.isActive())
+        dm.Qgod.refresh();
+    else
         dm.Qgod.open();
     dm.Qgod.locate(QStringLiteral("godina"), dm.Qcomp.fieldByName(QStringLiteral("godina"))->asInteger());
     DBGrid2->setVisible(true);

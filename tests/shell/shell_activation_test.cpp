@@ -158,6 +158,21 @@ TEST_F(ActivationTest, YearSwitchFollowsTheActiveClientsOfThatYear)
     EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
+// A year made after the login (the installation run for a new year) shows
+// when the year label opens the list, and can be picked.
+TEST_F(ActivationTest, YearLabelListsAYearAddedSinceTheLogin)
+{
+    login();
+    glaven0->DBText7Click();
+    ASSERT_FALSE(dm->Qgod.locate(QStringLiteral("godina"), 2026));
+    scenario.year(2026).active(1, 2026);
+    glaven0->DBText7Click();
+    ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2026));
+    glaven0->DBGrid2CellClick();
+    EXPECT_EQ(comp("godina"), 2026);
+    EXPECT_EQ(comp("client"), 1);
+}
+
 // An administrator who picks a year without active clients gets the
 // active-clients window (modal; closed here once it shows), then the message.
 TEST_F(ActivationTest, YearWithoutClientsOpensTheActiveClientsWindowForAnAdministrator)
