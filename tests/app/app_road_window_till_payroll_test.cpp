@@ -10,7 +10,6 @@
 #include "app/reference.h"
 #include "core/settings.h"
 #include "devices/simulated_register.h"
-#include "payroll/dm2_later.h"
 #include "payroll/f_platin2.h"
 #include "payroll/f_rab.h"
 #include "retail/dm1_retail.h"
@@ -145,7 +144,8 @@ TEST_F(RoadWindowTest, AShopBillSentToTheRegisterAndItsDayPostedInTheWindows)
     retail::Dm1Retail& shop = app::DM1->retail;
     const QString day = shop.Qdok3.fieldByName(QStringLiteral("dokbroj1"))->asString();
     ui::DBGrid* bill = till->DBGrid30;
-    const int row = std::max(0, bill->dataset()->currentRow());
+    const int row = bill->dataset()->currentRow();
+    ASSERT_GE(row, 0) << "the new bill's first line";
     test::clickCell(bill, row, retail::RetailTab::kColSearch);
     test::typeInto(bill, QStringLiteral("A1"));
     test::pressKey(nullptr, Qt::Key_Return);
