@@ -202,6 +202,10 @@ void TF_conn2::Timer1Timer()
         // other workstations and the administrator see it.
         q.applyUpdates();
         q.commitUpdates();
+        // Read back as stored: the columns the table fills for a new
+        // workstation (its fiscal register's kind and port among them) are
+        // the record's too, not empty until the next start.
+        dm.openQcomp(diskserial + Glaven0->complus.trimmed(), Glaven0->knig0);
     }
     setModalResult(ui::Answer::Ok);
 }

@@ -61,6 +61,11 @@ TEST_F(ConnectTest, FirstTimeWorkstationGetsASessionRowForTheNewestYear)
     EXPECT_EQ(rs.value(2).toInt(), 2024);
     EXPECT_EQ(rs.text(3), QStringLiteral("racunar-1"));
     EXPECT_EQ(rs.text(4), QStringLiteral("marija"));
+    // The session record is the row as stored, with what the table gives a
+    // new workstation: the fiscal register of kind S on port 1.
+    EXPECT_EQ(dm->Qcomp.fieldByName(QStringLiteral("vidfisk"))->asString(), QStringLiteral("S"));
+    EXPECT_EQ(dm->Qcomp.fieldByName(QStringLiteral("port"))->asInteger(), 1);
+    EXPECT_GT(dm->Qcomp.fieldByName(QStringLiteral("idcomp"))->asInteger(), 0);
     // The dialog closed with the tenant's row: the login timer runs.
     EXPECT_TRUE(glaven0->Timer2->isActive());
     EXPECT_TRUE(glaven0->pipi);

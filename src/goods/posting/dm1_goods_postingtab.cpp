@@ -150,8 +150,12 @@ void Dm1Goods::retailDayTotals(const QString& dokbroj1)
     writeSelection("dok_iz", Qdok_iz, "dok");
     if (!QList_iz.isActive())
         QList_iz.open();
-    if (!QList_iz.locate(QStringLiteral("dokbroj1"), dokbroj1))
-        return;
+    // A list read before the day was opened lacks it: read again once.
+    if (!QList_iz.locate(QStringLiteral("dokbroj1"), dokbroj1)) {
+        QList_iz.refresh();
+        if (!QList_iz.locate(QStringLiteral("dokbroj1"), dokbroj1))
+            return;
+    }
     for (Query* q : {&Qizlez1, &Qizlez2})
         if (!q->isActive())
             q->open();
