@@ -326,9 +326,8 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     }
     core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
 
-    // The day's totals from its bills, as the posting page writes them
-    // with its lists read again, and its posting.
-    goods.QList_iz.refresh();
+    // The day's totals from its bills, as the posting page writes them,
+    // and its posting.
     goods.retailDayTotals(day.dokbroj1);
     expectFigures(day.dokbroj1, {{"ddv1", "36"},            // 236 − 236 / 1.18
                                  {"dolguva_f", "236"},      // the till takes 2 × 118.00
