@@ -61,8 +61,7 @@ TEST_F(RoadWindowTest, AShopBillSentToTheRegisterAndItsDayPostedInTheWindows)
         test::click(clients->CheckBox1);
         clickTab(clients->PageControl1, QStringLiteral("Поставености"));
         ui::DBCheckBox* retailSale = clients->option(QStringLiteral("fl1"));
-        test::focus(retailSale);
-        test::pressKey(retailSale, Qt::Key_Space);
+        test::click(retailSale);
         clients->close();
     });
     test::ProgramRun::menuItem("Klienti1")->trigger();

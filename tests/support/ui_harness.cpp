@@ -1,7 +1,11 @@
 #include "support/ui_harness.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace kovra::test {
@@ -264,7 +268,18 @@ void leave(QWidget* w)
 void click(QAbstractButton* button)
 {
     showActive(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A check or radio box answers only on its box and caption: a wide one
+    // is clicked on its box, where the operator's mouse goes.
+    QPoint at = button->rect().center();
+    const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+    if (check || qobject_cast<QRadioButton*>(button)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        at = button->style()
+                 ->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, button)
+                 .center();
+    }
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
     processEvents();
 }
 
