@@ -309,7 +309,9 @@ CREATE TABLE dok2 (
   packunit VARCHAR(12) NOT NULL DEFAULT '',
   cena4 DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (iddok2),
-  KEY dok2_doc (dokbroj1, iddok2),
+  -- a document's lines in order; the item and the value columns let the
+  -- value of a warehouse over time sum the lines from the key alone
+  KEY dok2_doc (dokbroj1, iddok2, itemno, dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2),
   KEY dok2_item (citemno),
   -- the stock of an item: its lines, then their headers
   KEY dok2_stock (itemno, dokbroj1)
