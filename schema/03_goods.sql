@@ -213,7 +213,11 @@ CREATE TABLE dok1 (
   -- The warehouses of each invoice of a kind in the analyses' ranges, read
   -- from the key alone in its order.
   KEY dok1_invoice (kcg, dok, firma, faktura, mag, data, nalog, broj),
-  KEY dok1_mag2 (kcg, mag2),
+  -- A warehouse's documents and the transfers it received, by date: the
+  -- value of a warehouse over time sums them day after day without a
+  -- temporary table.
+  KEY dok1_mag_date (kcg, mag, data),
+  KEY dok1_mag2 (kcg, mag2, data),
   -- A work order's documents of a kind (production reads them by the order's code).
   KEY dok1_order (kcg, orderno, dok)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
