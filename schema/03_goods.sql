@@ -213,7 +213,11 @@ CREATE TABLE dok1 (
   -- The warehouses of each invoice of a kind in the analyses' ranges, read
   -- from the key alone in its order.
   KEY dok1_invoice (kcg, dok, firma, faktura, mag, data, nalog, broj),
-  KEY dok1_mag2 (kcg, mag2),
+  -- A warehouse's documents and the transfers it received, by date: the
+  -- value of a warehouse over time sums them day after day without a
+  -- temporary table.
+  KEY dok1_mag_date (kcg, mag, data),
+  KEY dok1_mag2 (kcg, mag2, data),
   -- A work order's documents of a kind (production reads them by the order's code).
   KEY dok1_order (kcg, orderno, dok)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -309,7 +313,9 @@ CREATE TABLE dok2 (
   packunit VARCHAR(12) NOT NULL DEFAULT '',
   cena4 DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (iddok2),
-  KEY dok2_doc (dokbroj1, iddok2),
+  -- a document's lines in order; the item and the value columns let the
+  -- value of a warehouse over time sum the lines from the key alone
+  KEY dok2_doc (dokbroj1, iddok2, itemno, dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2),
   KEY dok2_item (citemno),
   -- the stock of an item: its lines, then their headers
   KEY dok2_stock (itemno, dokbroj1)

@@ -217,10 +217,8 @@ void Sheet::setValue(int row, int col, const QVariant& value)
     Data& data = at(row, col);
     data.formula = false;
     if (value.typeId() == QMetaType::QString) {
-        QString text = value.toString();
-        if (text.startsWith(QLatin1Char('\'')))
-            text.remove(0, 1);
-        data.value = text;
+        const QString& text = *static_cast<const QString*>(value.constData());
+        data.value = text.startsWith(QLatin1Char('\'')) ? QVariant(text.sliced(1)) : value;
     } else {
         data.value = value;
     }
@@ -389,10 +387,12 @@ void Workbook::saveAs(const QString& path) const
                     error = worksheet_write_blank(ws, r, c, formats.get(style));
             } else {
                 switch (v.typeId()) {
-                case QMetaType::QString:
-                    error = v.toString().isEmpty() ? worksheet_write_blank(ws, r, c, formats.get(style))
-                                                   : worksheet_write_string(ws, r, c, v.toString().toUtf8().constData(), formats.get(style));
+                case QMetaType::QString: {
+                    const QString& text = *static_cast<const QString*>(v.constData());
+                    error = text.isEmpty() ? worksheet_write_blank(ws, r, c, formats.get(style))
+                                           : worksheet_write_string(ws, r, c, text.toUtf8().constData(), formats.get(style));
                     break;
+                }
                 case QMetaType::Bool:
                     error = worksheet_write_boolean(ws, r, c, v.toBool(), formats.get(style));
                     break;

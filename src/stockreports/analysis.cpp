@@ -105,9 +105,13 @@ QString writeList(data::Dataset& ds, const QString& title, const AnalysisBoxes& 
             case Kind::Date:
                 sheet.setValue(row, c + 1, f->isNull() ? QVariant() : QVariant(f->asDate()));
                 break;
-            case Kind::Text:
-                sheet.setValue(row, c + 1, QStringLiteral("'") + f->asString());
+            case Kind::Text: {
+                // Kept as text: only a text that starts with the keep-as-text
+                // mark needs another one in front, which the sheet drops.
+                const QString text = f->asString();
+                sheet.setValue(row, c + 1, text.startsWith(u'\'') ? u'\'' + text : text);
                 break;
+            }
             case Kind::Plain:
                 sheet.setValue(row, c + 1, f->asString());
                 break;

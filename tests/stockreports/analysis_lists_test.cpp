@@ -160,6 +160,35 @@ TEST_F(AnalysisListsTest, IncomingAndOutgoingWorkbooksCarryTheVatByRate)
     EXPECT_EQ(iz.number(5, 15), 1200 - 1500);
 }
 
+TEST_F(AnalysisListsTest, OutgoingWorkbookKeepsTextColumnsAsTheyStand)
+{
+    // Invoice numbers a spreadsheet would take for a number or a formula, or
+    // whose keep-as-text mark is part of the number; vouchers that start with
+    // the mark.
+    const QStringList invoices{"'07", "0012", "=A1", "''5", "I-9"};
+    QStringList vouchers;
+    for (int i = 0; i < invoices.size(); ++i) {
+        vouchers << QStringLiteral("'%1").arg(i);
+        header(QStringLiteral("M1"), QStringLiteral("isk"), i + 1, QDate(2025, 3, 2 + i), 6, invoices[i], {},
+               vouchers.last());
+    }
+    inv.openOutgoing(march());
+    ASSERT_EQ(inv.Qizlezni_f.recordCount(), invoices.size());
+    office::SheetReader iz = office::SheetReader::open(outgoingInvoicesWorkbook(inv.Qizlezni_f, boxes, same, false));
+    ASSERT_EQ(iz.rowCount(), 4 + invoices.size());
+    QStringList fakturi, nalozi;
+    for (int row = 5; row < 5 + invoices.size(); ++row) {
+        fakturi << iz.text(row, 3);
+        nalozi << iz.text(row, 5);
+    }
+    QStringList want = invoices;
+    want.sort();
+    fakturi.sort();
+    nalozi.sort();
+    EXPECT_EQ(fakturi, want);
+    EXPECT_EQ(nalozi, vouchers);
+}
+
 TEST_F(AnalysisListsTest, ListsFollowTheVoucherFiscalAndForeignAmountFilters)
 {
     header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2), 6, QStringLiteral("I-1"), {{"fisk", "1"}},

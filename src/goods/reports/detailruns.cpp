@@ -4,14 +4,14 @@ namespace kovra::goods {
 
 namespace {
 
-QString joinKey(const QVariantList& keys)
+// The key's values as texts, each ended by a unit separator, into `k`.
+template <class Value> void joinKey(QString& k, qsizetype count, Value value)
 {
-    QString k;
-    for (const QVariant& v : keys) {
-        k += v.toString();
+    k.clear();
+    for (qsizetype i = 0; i < count; ++i) {
+        k += value(i).toString();
         k += QChar(0x1f);
     }
-    return k;
 }
 
 } // namespace
@@ -33,12 +33,12 @@ void DetailRuns::rebuild() const
         keyIdx << m_detail.fieldByName(f)->index();
     const int valueIdx = m_detail.fieldByName(m_valueField)->index();
     const int n = m_detail.rowCount();
-    QVariantList keys;
+    m_runs.reserve(n);
     for (int row = 0; row < n; ++row) {
-        keys.clear();
-        for (int i : keyIdx)
-            keys << m_detail.valueAt(row, i);
-        QString& run = m_runs[joinKey(keys)];
+        // A key of its own for each row: the hash keeps the ones it inserts.
+        QString key;
+        joinKey(key, keyIdx.size(), [&](qsizetype i) { return m_detail.valueAt(row, keyIdx[i]); });
+        QString& run = m_runs[key];
         run += m_detail.valueAt(row, valueIdx).toString();
         run += QStringLiteral("  ");
     }
@@ -50,7 +50,9 @@ QString DetailRuns::text(const QVariantList& keys) const
         return {};
     if (!m_built || m_version != m_detail.dataVersion())
         rebuild();
-    return m_runs.value(joinKey(keys));
+    // One key buffer for every lookup: a master row asks once per row.
+    joinKey(m_key, keys.size(), [&](qsizetype i) -> const QVariant& { return keys[i]; });
+    return m_runs.value(m_key);
 }
 
 } // namespace kovra::goods

@@ -31,6 +31,7 @@ private:
     mutable quint64 m_version = 0;
     mutable bool m_built = false;
     mutable QHash<QString, QString> m_runs;
+    mutable QString m_key;
 };
 
 } // namespace kovra::goods

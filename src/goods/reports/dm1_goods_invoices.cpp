@@ -27,11 +27,14 @@ QStringList conditions(const QString& kinds)
             QStringLiteral("and (a.mag between :mag1 and :mag2) and (a.broj between :b1 and :b2)")};
 }
 
-// The documents of both overviews and of their companions.
+// The documents of both overviews. The partner (and the outgoing overview's
+// business unit) are read by their keys: on a small or empty table the
+// server would scan it instead and buffer every header row for the join,
+// which took more than the grouping itself.
 QStringList selection(const QString& kinds)
 {
     return QStringList{QStringLiteral("from dok1 a"), QStringLiteral("left outer join dok b on (b.dok=a.dok)"),
-                       QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)")}
+                       QStringLiteral("left outer join firmi c force index (firmi_cfirma) on (c.cfirma=a.cfirma)")}
            + conditions(kinds);
 }
 
@@ -100,8 +103,8 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
                                          " sum(a.vkup02) as vkup02, sum(a.vkup05) as vkup05, max(a.pusluga) as pusluga,"
                                          " max(a.vogotovo) as vogotovo, cast(sum(a.fl2+a.fl3+a.fl6) as signed) as prend")};
         QStringList from = selection(kOutgoingKinds);
-        from.insert(3, QStringLiteral("left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel)"
-                                      " and (a.firdel<>'')"));
+        from.insert(3, QStringLiteral("left outer join fir_del d force index (fir_del_cfirma) on (d.cfirma=a.cfirma)"
+                                      " and (d.firdel=a.firdel) and (a.firdel<>'')"));
         sql += from;
         sql << QStringLiteral("group by a.dok, a.firma, a.faktura");
         m_izlezniAll = sql;
