@@ -5,8 +5,10 @@
 // dialog and the login are answered, then the window opens the way the main
 // window opens it. The ledger window shows a bank statement whose customer
 // payment is split over two open invoices (the second paid in part), after an opening voucher of
-// thirteen lines. Tf_proba is the form kit's sample window. scripts/screenshot starts
-// the database and a virtual display around this tool.
+// thirteen lines. Tf_proba is the form kit's sample window. Where a picture
+// is of a workbook a window wrote, the workbook is read back and drawn in a
+// plain grid instead of the window. scripts/screenshot starts the database
+// and a virtual display around this tool.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
