@@ -161,8 +161,8 @@ void Tf_vi::buildPages()
         *p.page = create<QWidget>(p.name);
         QWidget* tab = *p.page;
         // The modules stack their maintenance groups on "Admin" taller than a
-        // laptop screen: that page scrolls on its own, so the window (and
-        // with it every other page) keeps to the screen.
+        // laptop screen: that page scrolls on its own rather than making the
+        // window (and with it every other page) as tall.
         if (p.page == &Admin) {
             auto* scroll = new QScrollArea;
             scroll->setObjectName(QStringLiteral("AdminScroll"));
