@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 
 namespace kovra::goods {
 
@@ -158,7 +159,19 @@ void Tf_vi::buildPages()
     };
     for (const PageDef& p : pages) {
         *p.page = create<QWidget>(p.name);
-        PG1->addTab(*p.page, QString::fromUtf8(p.caption));
+        QWidget* tab = *p.page;
+        // The modules stack their maintenance groups on "Admin" taller than a
+        // laptop screen: that page scrolls on its own rather than making the
+        // window (and with it every other page) as tall.
+        if (p.page == &Admin) {
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("AdminScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(Admin);
+            tab = scroll;
+        }
+        PG1->addTab(tab, QString::fromUtf8(p.caption));
     }
     PG1->setTabVisible(PageService, false);
     PG1->setTabVisible(PageLoans, false);

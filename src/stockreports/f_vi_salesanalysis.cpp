@@ -567,6 +567,8 @@ void SalesAnalysisPage::buildValue(QWidget* page)
                      {"dolguva", "Долгува", 100, false, "#,##0"},
                      {"pobaruva", "Побарува", 100, false, "#,##0"},
                      {"saldo", "Салдо", 100, false, "#,##0"}});
+    // All four columns in sight beside the chart, which takes the rest.
+    DBGrid94->setMinimumWidth(410);
     DBChart1 = make<ui::ChartView>(page, "DBChart1");
     m_valueSeries = DBChart1->addLineSeries(QStringLiteral("Салдо"));
     DBChart1->setDateLabels(QStringLiteral("dd-MM"), 0);

@@ -175,6 +175,24 @@ TEST_F(ScreenTest, EveryWindowFitsALaptopScreen)
     EXPECT_GT(windows, 20);
 }
 
+// No page of the material window needs more height than the screen has: a
+// page whose groups stack taller ("Admin") scrolls on its own, so the window
+// does not scroll down and hide the lower grids of every other page.
+TEST_F(ScreenTest, NoPageOfTheMaterialWindowIsTallerThanTheScreen)
+{
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().height();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ui::Form* vi = window(QStringLiteral("f_vi"));
+    ASSERT_NE(vi, nullptr);
+    auto* pages = vi->findChild<QTabWidget*>(QStringLiteral("PG1"));
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_LE(pages->widget(i)->minimumSizeHint().height(), room) << qPrintable(pages->tabText(i));
+    auto* admin = qobject_cast<QScrollArea*>(pages->widget(11));
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->widget()->objectName(), QStringLiteral("Admin"));
+}
+
 // The document-store buttons go beside a control of each window, whether
 // that control sits in a box or in a wrapping row.
 TEST_F(ScreenTest, EveryDocumentStoreButtonIsPlaced)

@@ -5,8 +5,10 @@
 // dialog and the login are answered, then the window opens the way the main
 // window opens it. The ledger window shows a bank statement whose customer
 // payment is split over two open invoices (the second paid in part), after an opening voucher of
-// thirteen lines. Tf_proba is the form kit's sample window. scripts/screenshot starts
-// the database and a virtual display around this tool.
+// thirteen lines. Tf_proba is the form kit's sample window. Where a picture
+// is of a workbook a window wrote, the workbook is read back and drawn in a
+// plain grid instead of the window. scripts/screenshot starts the database
+// and a virtual display around this tool.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
@@ -20,6 +22,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "goods/document.h"
+#include "goods/receipt/totals.h"
 #include "goods/items/f_barcode.h"
 #include "goods/cards/f_loyalcart.h"
 #include "goods/registers/f_mag.h"
@@ -57,7 +60,12 @@
 #include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_outgoing_export.h"
 #include "sales/f_vi_offers.h"
+#include "office/desktop.h"
+#include "office/sheet_reader.h"
+#include "report/preview.h"
 #include "stockreports/f_vi_analysis.h"
+#include "stockreports/f_vi_finelists.h"
+#include "stockreports/f_vi_salesanalysis.h"
 #include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
 #include "sales/dm1_offers.h"
@@ -69,21 +77,32 @@
 #include "shell/f_pogresno_vreme.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
+#include "support/recording_desktop.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
+#include "support/written_workbook.h"
 #include "test_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace kovra;
 
@@ -95,20 +114,42 @@ QTextStream& err()
     return s;
 }
 
-// Saves what `window` shows once it is drawn, picking page `page` first, and
-// ends the application (and any modal loop inside it).
+// What the picture shows instead of the window when set: a workbook the
+// window wrote, drawn by showSheet.
+QWidget* shownInstead = nullptr;
+// Openers that let events through while they fill (a status bar shown at
+// once) hold the picture back until they are done.
+int filling = 0;
+struct Filling {
+    Filling() { ++filling; }
+    ~Filling() { --filling; }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+};
+
+// Saves what is shown (the window, or what shows instead of it) once the
+// opener is done, and ends the application (and any modal loop inside it).
+void saveWhenFilled(QWidget* window, const QString& file)
+{
+    if (filling > 0) {
+        QTimer::singleShot(100, [window, file] { saveWhenFilled(window, file); });
+        return;
+    }
+    QWidget* shown = shownInstead ? shownInstead : window->window();
+    const bool saved = shown->grab().save(file);
+    if (!saved)
+        err() << "kovra-shot: cannot write " << file << '\n';
+    QCoreApplication::exit(saved ? 0 : 1);
+}
+
+// Saves what `window` shows once it is drawn, picking page `page` first.
 void grabLater(QWidget* window, const QString& page, const QString& file)
 {
     QTimer::singleShot(700, [window, page, file] {
         if (!page.isEmpty())
             if (auto* tabs = window->findChild<QTabWidget*>())
                 tabs->setCurrentIndex(page.toInt());
-        QTimer::singleShot(100, [window, file] {
-            const bool saved = window->window()->grab().save(file);
-            if (!saved)
-                err() << "kovra-shot: cannot write " << file << '\n';
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
+        QTimer::singleShot(100, [window, file] { saveWhenFilled(window, file); });
     });
 }
 
@@ -751,6 +792,371 @@ void showTopList()
     page->PageControl->setCurrentIndex(1);
     page->RadioButton13->setChecked(true);
     page->Button162Click();
+}
+
+// A line of the first client's ledger on the buyers' account 1200.
+void ledgerLine(int firma, core::Currency dolguva, core::Currency pobaruva)
+{
+    const data::Session s = app::DM1->shell.scope();
+    test::db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, konto, firma, cfirma, dolguva, pobaruva)"
+                              " values (?,?,?,?,'1200',?,?,?,?)",
+                              {s.knig, s.client, s.godina, s.kcg(), firma, s.cfirma(firma),
+                               QVariant::fromValue(dolguva), QVariant::fromValue(pobaruva)}));
+}
+
+// One colour of a line: its quantities by size position (1..).
+struct ColourRow {
+    const char* icolor;
+    std::vector<int> sizes;
+};
+
+// A line of enterTrade: the quantity (with colour rows, their sum), the
+// price without VAT (what was paid on a receipt, what the buyer pays on an
+// issue) and the lot.
+struct TradeLine {
+    const char* itemno;
+    int kol;
+    const char* cena;
+    const char* lot = "";
+    std::vector<ColourRow> colours = {};
+};
+
+// A receipt or an issue of warehouse M1 with partner `firma` on day `day` of
+// March, 18 % VAT on every line. The lines move stock as a line save works
+// it out (an issue at the price of the item's and lot's receipt), carry their lots
+// (expiring a year on) and colour rows; the header's totals are worked out
+// from the lines as the document's totals are, and an issue is owed on the
+// buyers' account.
+void enterTrade(const char* dok, int broj, int day, int firma, const char* faktura,
+                const std::vector<TradeLine>& lines)
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString kind = QLatin1String(dok);
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), kind, broj);
+    const QDate date(s.godina, 3, day);
+    goods::KindFlags k;
+    {
+        auto rs = c.query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {kind}));
+        if (rs.next())
+            k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(),
+                 rs.value(3).toInt(), rs.value(4).toInt(), rs.value(5).toInt()};
+    }
+    const bool issue = k.vid == goods::Issues;
+    const core::Currency vat = core::Currency::fromString(QStringLiteral("0.18"));
+    auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+    std::vector<goods::TotalsLine> sums;
+    for (const TradeLine& l : lines) {
+        const QString citemno = s.kn_pgr() + u'#' + QLatin1String(l.itemno);
+        int kol = l.kol;
+        for (const ColourRow& r : l.colours)
+            for (int n : r.sizes)
+                kol += n;
+        const core::Currency kol0 = core::Currency::fromUnits(kol);
+        const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+        const core::Currency cost =
+            issue ? core::Currency::fromString(
+                        c.scalar(data::Sql("select max(cena_m1) from dok2 where (citemno=?) and (dok='prd') and (lot=?)",
+                                         {citemno, QLatin1String(l.lot)}))
+                            .toString())
+                  : cena;
+        const goods::LineMovement m = goods::lineMovement(k, QString(), kol0, cost, cost);
+        const core::Currency iznos = kol0 * cena;
+        const core::Currency izn_ddv = iznos * vat;
+        goods::TotalsLine sum;
+        sum.dolguva_m1 = m.dolguva_m1;
+        sum.pobaruva_m1 = m.pobaruva_m1;
+        sum.iznos1 = sum.iznos01 = iznos;
+        sum.iznos2 = sum.iznos02 = iznos + izn_ddv;
+        sum.izn_ddv = izn_ddv;
+        sum.ddvp = core::Currency::fromUnits(18);
+        sum.ddvt = 1;
+        sums.push_back(sum);
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena01,"
+                         " iznos01, ddvp, cena02, iznos02, iznos1, izn_ddv, iznos2, cena_m1, kol_vl, kol_iz, dolguva_m1,"
+                         " pobaruva_m1, lot, ec) values (?,?,?,?,'M1',?,?,?,?,?,?,18,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {key, s.knig, s.client, s.godina, kind, QLatin1String(l.itemno), citemno, v(kol0), v(cena),
+                          v(iznos), v(cena + cena * vat), v(iznos + izn_ddv), v(iznos), v(izn_ddv), v(iznos + izn_ddv),
+                          v(cost), v(m.kol_vl), v(m.kol_iz), v(m.dolguva_m1), v(m.pobaruva_m1), QLatin1String(l.lot),
+                          *l.lot ? QStringLiteral("%1-03").arg(s.godina + 1) : QString()}));
+        const qint64 iddok2 = c.scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+        for (const ColourRow& r : l.colours) {
+            QString cols = QStringLiteral("dokbroj1, iddok2, citemno, vi, icolor");
+            QString marks = QStringLiteral("?,?,?,?,?");
+            QVariantList values{key, iddok2, citemno, issue ? -1 : 1, QLatin1String(r.icolor)};
+            for (size_t i = 0; i < r.sizes.size(); ++i) {
+                cols += QStringLiteral(", k%1").arg(i + 1);
+                marks += QStringLiteral(",?");
+                values << r.sizes[i];
+            }
+            c.exec(data::Sql(QStringLiteral("insert into sizeskol (%1) values (%2)").arg(cols, marks), values));
+        }
+    }
+    c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, user_id, kmc_id, mag, dok, broj, dokbroj1, cbroj,"
+                     " magdok, cmag, data, dfak, dval, valuta2, firma, cfirma, faktura, opis, vreme)"
+                     " values (?,?,?,?,?,?,'M1',?,?,?,?,?,?,?,?,15,?,?,?,?,?,?)",
+                     {s.knig, s.client, s.godina, s.kcg(), s.userId, s.userId, kind, broj, key,
+                      goods::cbroj(broj, goods::cg2(s.godina), QString()), QStringLiteral("M1#") + kind,
+                      goods::cmag(s.knig, s.client, QStringLiteral("M1")), date, date, date.addDays(15), firma,
+                      s.cfirma(firma), QString::fromUtf8(faktura),
+                      (issue ? QStringLiteral("Фактура бр.") : QStringLiteral("Влезна ф-ра бр.")) + QString::fromUtf8(faktura),
+                      QDateTime(date, QTime(10, 0))}));
+    const core::Currency kurs = core::Currency::fromUnits(1);
+    const goods::DocumentTotals totals =
+        issue ? goods::outgoingTotals(sums, kind, kurs) : goods::incomingTotals(sums, kind, kurs);
+    QStringList set;
+    QVariantList values;
+    for (const auto& [column, value] : goods::totalsColumns(
+             totals, issue ? goods::TotalsSums::Direction::Outgoing : goods::TotalsSums::Direction::Incoming)) {
+        set << QLatin1String(column) + QStringLiteral("=?");
+        values << value;
+    }
+    values << key;
+    c.exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set.join(u',')), values));
+    if (issue)
+        ledgerLine(firma, totals.dolguva_f, {});
+}
+
+// March in warehouse M1 beside the receipt and groups of the review page:
+// work clothes by colour and size from Бета ДООЕЛ, sealants by lot from
+// Алфа ДОО, six invoices to three buyers over the month (clothes with their
+// colour rows, sealants with their lots), brands on most items, the stock
+// rebuilt to the month's end, the invoices and payments on the buyers'
+// account, and March in the analysis page's period boxes.
+void enterMarchTrade()
+{
+    showStockReviews();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(QStringLiteral("insert into sizes1 (vidsize, descr) values ('RO', 'Работна облека'), ('OB', 'Обувки')"));
+    int red = 0;
+    for (const char* size : {"S", "M", "L", "XL", "XXL"})
+        c.exec(data::Sql("insert into sizes2 (vidsize, isize, red) values ('RO', ?, ?)", {QLatin1String(size), ++red}));
+    red = 0;
+    for (const char* size : {"40", "41", "42", "43", "44", "45"})
+        c.exec(data::Sql("insert into sizes2 (vidsize, isize, red) values ('OB', ?, ?)", {QLatin1String(size), ++red}));
+    for (const auto& [icolor, name] : {std::pair{"01", "Сина"}, {"02", "Сива"}, {"03", "Црна"}, {"04", "Портокалова"}})
+        c.exec(data::Sql("insert into colors (knig, client, icolor, opis_color) values (?,?,?,?)",
+                         {s.knig, s.client, QLatin1String(icolor), QString::fromUtf8(name)}));
+    for (const auto& [brend, name] : {std::pair{"VT", "Вардар Текстил"}, {"MP", "Метал Про"}, {"HL", "Хидро Линија"},
+                                      {"HM", "Хемомонт"}})
+        c.exec(data::Sql("insert into brendovi (knig, grupap, brend, ime_brend) values (?,?,?,?)",
+                         {s.knig, s.grupap, QLatin1String(brend), QString::fromUtf8(name)}));
+    for (const auto& [grp, name] : {std::pair{"400", "Работна облека"}, {"500", "Хемиски производи"}})
+        c.exec(data::Sql("insert into grupaproizv (knig, grupap, grp, grupa_opis, cgrp) values (?,?,?,?,?)",
+                         {s.knig, s.grupap, QLatin1String(grp), QString::fromUtf8(name),
+                          s.kn_pgr() + u'#' + QLatin1String(grp)}));
+    const struct {
+        const char* itemno;
+        const char* name;
+        const char* em;
+        const char* grp;
+        const char* vidsize;
+        const char* brend;
+    } items[] = {{"3001", "Работно одело дводелно", "бр.", "400", "RO", "VT"},
+                 {"3002", "Работна јакна зимска", "бр.", "400", "RO", "VT"},
+                 {"3003", "Заштитни чевли S3", "пар", "400", "OB", "VT"},
+                 {"3101", "Силикон санитарен 280 мл", "бр.", "500", "", "HM"},
+                 {"3102", "Пена монтажна 750 мл", "бр.", "500", "", "HM"}};
+    for (const auto& i : items)
+        c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, ddvt, grp, cgrp,"
+                         " vidsize, brend) values (?,?,?,?,?,?,?,1,?,?,?,?)",
+                         {s.knig, s.grupap, s.kn_pgr(), QLatin1String(i.itemno),
+                          s.kn_pgr() + u'#' + QLatin1String(i.itemno), QString::fromUtf8(i.name), QString::fromUtf8(i.em),
+                          QLatin1String(i.grp), s.kn_pgr() + u'#' + QLatin1String(i.grp), QLatin1String(i.vidsize),
+                          QLatin1String(i.brend)}));
+    c.exec(data::Sql("update parts set brend=if(itemno<'2008','MP','HL') where (kn_pgr=?) and (itemno<'3000')",
+                     {s.kn_pgr()}));
+
+    enterTrade("prd", 2, 3, 6, "БТ-0412",
+               {{"3001", 0, "1450.00", "", {{"01", {2, 4, 4, 2}}, {"02", {0, 2, 3, 1}}}},
+                {"3002", 0, "2380.00", "", {{"03", {0, 2, 3, 2, 1}}, {"04", {0, 0, 2, 2}}}},
+                {"3003", 0, "1890.00", "", {{"03", {0, 2, 3, 3, 2}}}}});
+    enterTrade("prd", 3, 8, 5, "1187-03",
+               {{"3101", 48, "165.00", "S2403"}, {"3101", 24, "168.00", "S2411"}, {"3102", 36, "245.00", "P0118"}});
+    enterTrade("isk", 1, 5, 8, "0001-03",
+               {{"3001", 0, "1990.00", "", {{"01", {0, 2, 2}}}}, {"3003", 0, "2590.00", "", {{"03", {0, 0, 1, 1}}}}});
+    enterTrade("isk", 2, 11, 5, "0002-03",
+               {{"3002", 0, "3250.00", "", {{"03", {0, 0, 2, 1}}}}, {"3001", 0, "1990.00", "", {{"02", {0, 1, 1}}}}});
+    enterTrade("isk", 3, 18, 8, "0003-03",
+               {{"2005", 6, "329.00"}, {"2007", 10, "399.00"}, {"2011", 40, "18.50"},
+                {"3001", 0, "1990.00", "", {{"01", {1, 0, 0, 1}}}}});
+    enterTrade("isk", 4, 20, 5, "0004-03",
+               {{"2001", 15, "255.00"}, {"2002", 15, "132.00"}, {"2010", 4, "690.00"}, {"3101", 12, "239.00", "S2403"},
+                {"3102", 6, "349.00", "P0118"}});
+    enterTrade("isk", 5, 25, 6, "0005-03",
+               {{"2008", 2, "1690.00"}, {"2009", 20, "79.00"}, {"3002", 0, "3250.00", "", {{"04", {0, 0, 1, 1}}}},
+                {"3003", 0, "2590.00", "", {{"03", {0, 1, 0, 0, 1}}}}});
+    enterTrade("isk", 6, 30, 5, "0006-03",
+               {{"2006", 3, "560.00"}, {"2012", 25, "38.00"}, {"3101", 10, "239.00", "S2403"},
+                {"3101", 6, "239.00", "S2411"}, {"3102", 8, "349.00", "P0118"}});
+    // Алфа ДОО and Бета ДООЕЛ paid part of their invoices, Делта Сервис all.
+    for (const auto& [firma, paid] : {std::pair{5, "20000.00"}, {6, "10000.00"}, {8, "28112.00"}})
+        ledgerLine(firma, {}, core::Currency::fromString(QLatin1String(paid)));
+    app::DM1->goods.stock.rebuildWarehouse(app::DM1->goods.writer(), QStringLiteral("M1"), QDate(s.godina, 3, 31));
+    stockreports::AnalysisPage* analysis = stockreports::AnalysisPage::of(*goods::f_vi);
+    analysis->MaskEdit1->setText(QStringLiteral("01-03-%1").arg(s.godina));
+    analysis->MaskEdit2->setText(QStringLiteral("31-03-%1").arg(s.godina));
+}
+
+// The analysis page's inner page `name` (its object name) in front.
+stockreports::SalesAnalysisPage* showAnalysisPage(const char* name)
+{
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.PG1->setCurrentWidget(vi.TabSheet34);
+    QTabWidget* pages = stockreports::AnalysisPage::of(vi)->PageControl;
+    pages->setCurrentWidget(pages->findChild<QWidget*>(QLatin1String(name)));
+    app::DM1->goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    return stockreports::SalesAnalysisPage::of(vi);
+}
+
+// Sheet `sheet` of the workbook at `path` in a plain grid shown instead of
+// the window, since no spreadsheet program is here: the used cells with
+// their values as the office reader gives them (a formula as the workbook
+// computes it), numbers to the right, bold cells bold, the file and the
+// sheet tabs around it.
+void showSheet(const QString& path, const QString& sheet)
+{
+    office::SheetReader book = office::SheetReader::fromXlsx(path);
+    const test::WrittenSheet cells = test::WrittenSheet::open(path, sheet);
+    const office::SheetReader& values = cells.values();
+    auto* view = new QWidget;
+    view->setWindowTitle(QFileInfo(path).fileName());
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(new QLabel(QFileInfo(path).fileName(), view));
+    auto* grid = new QTableWidget(values.rowCount(), values.columnCount(), view);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList letters;
+    for (int col = 1; col <= values.columnCount(); ++col)
+        letters << (col <= 26 ? QString(QChar(u'A' + col - 1))
+                              : QString(QChar(u'A' + (col - 1) / 26 - 1)) + QChar(u'A' + (col - 1) % 26));
+    grid->setHorizontalHeaderLabels(letters);
+    // Numbers as a sheet's general format shows them.
+    QLocale locale(QLocale::Macedonian);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto number = [&locale](double n) { return locale.toString(n, 'g', 15); };
+    for (int row = 1; row <= values.rowCount(); ++row)
+        for (int col = 1; col <= values.columnCount(); ++col) {
+            const QVariant value = values.value(row, col);
+            const bool formula = !cells.formula(row, col).isEmpty();
+            if (!formula && !value.isValid())
+                continue;
+            const bool numeric = formula || value.typeId() == QMetaType::Double;
+            auto* cell = new QTableWidgetItem(formula ? number(cells.computed(row, col))
+                                              : numeric ? number(value.toDouble())
+                                                        : values.text(row, col));
+            cell->setTextAlignment(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
+            if (cells.bold(row, col)) {
+                QFont font = cell->font();
+                font.setBold(true);
+                cell->setFont(font);
+            }
+            grid->setItem(row - 1, col - 1, cell);
+        }
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->resizeColumnsToContents();
+    for (int col = 0; col < grid->columnCount(); ++col)
+        grid->setColumnWidth(col, std::clamp(grid->columnWidth(col), 40, 220));
+    // Text wider than its column runs on over the empty cells beside it.
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            const QTableWidgetItem* cell = grid->item(row, col);
+            if (!cell || (cell->textAlignment() & Qt::AlignRight))
+                continue;
+            const int needed = QFontMetrics(cell->font()).horizontalAdvance(cell->text()) + 8;
+            int span = 1, width = grid->columnWidth(col);
+            while (width < needed && col + span < grid->columnCount() && !grid->item(row, col + span))
+                width += grid->columnWidth(col + span++);
+            if (span > 1)
+                grid->setSpan(row, col, 1, span);
+        }
+    layout->addWidget(grid, 1);
+    auto* tabs = new QTabBar(view);
+    for (const QString& name : book.sheetNames())
+        tabs->addTab(name);
+    tabs->setCurrentIndex(int(book.sheetNames().indexOf(sheet)));
+    layout->addWidget(tabs);
+    int width = grid->verticalHeader()->width() + 2 * grid->frameWidth() + 8;
+    for (int col = 0; col < grid->columnCount(); ++col)
+        width += grid->columnWidth(col);
+    int height = grid->horizontalHeader()->height() + 2 * grid->frameWidth() + 60;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        height += grid->rowHeight(row);
+    view->resize(std::clamp(width, 480, 1360), std::clamp(height, 240, 760));
+    view->show();
+    shownInstead = view;
+}
+
+// Page "Анализа", "Продажба": March's buyers, the first one's items and
+// invoices.
+void showSalesAnalysis()
+{
+    const Filling busy;
+    enterMarchTrade();
+    showAnalysisPage("TabSheetProdazba")->Button157Click();
+}
+
+// Page "Анализа", "Топ 40": M1's value day by day through March and its
+// chart.
+void showWarehouseValue()
+{
+    const Filling busy;
+    enterMarchTrade();
+    showAnalysisPage("TabSheetTop40")->Button163Click();
+}
+
+// Page "Анализа", "Месечно": March's sales workbook of M1 filled from the
+// template, its month sheet drawn.
+void showMonthlyWorkbook()
+{
+    const Filling busy;
+    enterMarchTrade();
+    stockreports::SalesAnalysisPage* page = showAnalysisPage("TabSheetMesecno");
+    page->ListBox1->setCurrentRow(2);
+    page->Button196Click();
+    showSheet(goods::f_vi->StatusBar1->currentMessage(), page->ListBox1->currentItem()->text());
+}
+
+// Page "Анализа", "Анализа 1": "Влезни фактури" of March with "Excel", the
+// workbook drawn (the list's preview opens beside it; the workbook is not
+// handed to a spreadsheet program).
+void showIncomingWorkbook()
+{
+    const Filling busy;
+    static test::RecordingDesktop desktop;
+    static office::ScopedDesktop recorded(desktop);
+    enterMarchTrade();
+    showAnalysisPage("TabSheet35");
+    stockreports::AnalysisPage* analysis = stockreports::AnalysisPage::of(*goods::f_vi);
+    analysis->CheckBox80->setChecked(true);
+    analysis->Button126Click();
+    const QString path = goods::f_vi->StatusBar1->currentMessage();
+    showSheet(path, office::SheetReader::fromXlsx(path).sheetNames().value(0));
+}
+
+// Page "Прегледи" from 1 January to the end of March with group `grp`
+// marked alone; with KOVRA_SHOT_PDF set, the print the list's command
+// `list` shows is written there as PDF.
+void showFineList(const char* grp, void (stockreports::FineListsPage::*list)())
+{
+    const Filling busy;
+    enterMarchTrade();
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageReviews);
+    const int year = app::DM1->shell.scope().godina;
+    stockreports::StockReviewsPage* reviews = stockreports::StockReviewsPage::of(vi);
+    reviews->ME1->setText(QStringLiteral("01-01-%1").arg(year));
+    reviews->ME2->setText(QStringLiteral("31-03-%1").arg(year));
+    app::DM1->goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    reviews->postavi_lager();
+    app::DM1->goodsreports.Qmgrupi.locate(QStringLiteral("grp"), QLatin1String(grp));
+    reviews->DBGrid60CellClick(3);
+    (stockreports::FineListsPage::of(vi)->*list)();
+    const QString pdf = qEnvironmentVariable("KOVRA_SHOT_PDF");
+    if (!pdf.isEmpty() && ledger::f_reps && ledger::f_reps->lastPreview())
+        report::exportPdf(ledger::f_reps->lastPreview()->report(), pdf);
 }
 
 // The review page with the stock card of an item that was received, sold
@@ -2255,6 +2661,25 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_TOPLIST: page "Анализа", "Топ 100" by groups.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_TOPLIST"))
                  showTopList();
+             // KOVRA_SHOT_SALES: page "Анализа", "Продажба" of March.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_SALES"))
+                 showSalesAnalysis();
+             // KOVRA_SHOT_VALUE: page "Анализа", "Топ 40", M1's value through March.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_VALUE"))
+                 showWarehouseValue();
+             // KOVRA_SHOT_MONTHLY: March's sales workbook of "Месечно" instead of the window.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_MONTHLY"))
+                 showMonthlyWorkbook();
+             // KOVRA_SHOT_INCOMING: the workbook "Vlezni.xlsx" of March instead of the window.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_INCOMING"))
+                 showIncomingWorkbook();
+             // KOVRA_SHOT_COLOURS: page "Прегледи" after "Бои и Величини", "Влез - Излез"
+             // (KOVRA_SHOT_PDF: its print).
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_COLOURS"))
+                 showFineList("400", &stockreports::FineListsPage::Button179Click);
+             // KOVRA_SHOT_LOTS: page "Прегледи" after "Залиха по лотови" (KOVRA_SHOT_PDF: its print).
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_LOTS"))
+                 showFineList("500", &stockreports::FineListsPage::Button120Click);
              else
                  showReceipt();
          }},

@@ -15,6 +15,8 @@
 #include "support/ui_harness.h"
 #include "ui/chartview.h"
 
+#include <QHeaderView>
+
 namespace kovra::stockreports::testing {
 namespace {
 
@@ -102,6 +104,23 @@ TEST_F(SalesWindowTest, ValueChartAndMonthChoice)
     page->ListBox1->setCurrentRow(-1);
     page->Button196Click();
     EXPECT_EQ(uiScope->dialogs().messages().last(), QStringLiteral("Селектирај месец"));
+}
+
+// "Топ 40" on a laptop screen: the days grid shows its four columns beside
+// the chart, which takes the rest of the width.
+TEST_F(SalesWindowTest, ValueDaysShowTheirFourColumnsBesideTheChart)
+{
+    w->resize(1366, 700);
+    w->show();
+    w->PG1->setCurrentWidget(w->TabSheet34);
+    analysisPage->PageControl->setCurrentWidget(page->DBGrid94->parentWidget());
+    test::processEvents();
+    ASSERT_EQ(page->DBGrid94->horizontalHeader()->count(), 4);
+    int columns = 0;
+    for (int c = 0; c < 4; ++c)
+        columns += page->DBGrid94->columnWidth(c);
+    EXPECT_GE(page->DBGrid94->viewport()->width(), columns);
+    EXPECT_GT(page->DBChart1->width(), page->DBGrid94->width());
 }
 
 } // namespace
