@@ -177,8 +177,12 @@ void guardWrite(Connection& c, const WriteRule& rule)
         if (lockedRead(c, read, QStringLiteral("gkniga2"), firstValue).toInt() == 1)
             throw Refused(Refusal::VoucherLocked);
     }
+    // A document named here is a row the write changes (its totals, its
+    // number, its mark): taken for the write at once, so that two writers
+    // of one document queue here instead of both sharing the row and then
+    // deadlocking over who changes it.
     for (const auto& d : rule.m_documents) {
-        const QByteArray text = "select " + d.mark + " from " + d.table + " where (" + d.keyColumn + "=?) lock in share mode";
+        const QByteArray text = "select " + d.mark + " from " + d.table + " where (" + d.keyColumn + "=?) for update";
         const bool posted = lockedRead(c, Sql(text, {d.key}), QString::fromLatin1(d.table), [](ResultSet& rs) {
                                 Answer a{QVariant(false), false};
                                 while (rs.next()) {

@@ -85,8 +85,9 @@ public:
     // writers of its lines.
     WriteRule& voucher(const QString& kcgpn, bool exclusive = false);
     // A document row the write changes: refused once posted, that is once
-    // its `mark` column (a voucher number) is not empty. Table and column
-    // names are the program's own words.
+    // its `mark` column (a voucher number) is not empty; the row is taken
+    // for the write when read. Table and column names are the program's own
+    // words.
     WriteRule& unposted(const char* table, const char* keyColumn, const QVariant& key, const char* mark = "nalog");
 
     const Session& session() const { return m_session; }
