@@ -42,6 +42,12 @@ QString stockUnion(const QString& first, const QString& second, const QString& f
 
 const QString kLinesOfDocuments =
     QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
+// The lines of chosen items (`dok2_stock`), then each line's header by its key
+// (`dok1_key` carries the header columns the stock rule reads), whatever the
+// table statistics say: with those of a year just filled the server read the
+// year's headers first and, for each batch of them, every line.
+const QString kLinesOfItems = QStringLiteral("dok2 l force index (dok2_stock) straight_join dok1 h force index (dok1_key)"
+                                             " on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
 
 QString sizeColumns(const QString& pattern)
 {
@@ -90,7 +96,7 @@ QHash<QString, StockFigure> stockOfPairs(Connection& conn, const QString& kcg, c
         " union all "
         "select h.mag2, l.itemno, l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2, h.data"
         " from %1 where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag2 in (:mags)) and (k.vid=2)")
-                              .arg(kLinesOfDocuments);
+                              .arg(kLinesOfItems);
     auto rs = conn.query(Sql(QStringLiteral("select x.mag, x.itemno, cast(coalesce(sum(x.q),0) as decimal(18,4)),"
                                             " cast(coalesce(sum(x.v),0) as decimal(18,4)), max(x.d) from (")
                              + parts + QStringLiteral(") x group by x.mag, x.itemno"))
