@@ -44,8 +44,8 @@ const QString kLinesOfDocuments =
     QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
 // The lines of chosen items (`dok2_stock`), then each line's header by its key
 // (`dok1_key` carries the header columns the stock rule reads), whatever the
-// table statistics say: with those of a year just filled the server read the
-// year's headers first and, for each batch of them, every line.
+// table statistics say: left to choose, the server at times read the year's
+// headers first and, for each batch of them, every line.
 const QString kLinesOfItems = QStringLiteral("dok2 l force index (dok2_stock) straight_join dok1 h force index (dok1_key)"
                                              " on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
 
@@ -126,7 +126,7 @@ QHash<QString, Currency> reservedOfPairs(Connection& conn, const QString& kcg, c
     if (pairs.isEmpty())
         return out;
     auto rs = conn.query(Sql(QStringLiteral("select h.mag, l.itemno, cast(coalesce(sum(l.kol0),0) as decimal(18,4)) from ")
-                             + kLinesOfDocuments
+                             + kLinesOfItems
                              + QStringLiteral(" where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag in (:mags))"
                                               " and ((h.rezerv=1) or (k.rez=1)) and (h.valuta2>=:today)"
                                               " group by h.mag, l.itemno"))
