@@ -42,12 +42,12 @@ QString stockUnion(const QString& first, const QString& second, const QString& f
 
 const QString kLinesOfDocuments =
     QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
-// The lines of chosen items (`dok2_stock`), then each line's header by its key
-// (`dok1_key` carries the header columns the stock rule reads), whatever the
-// table statistics say: left to choose, the server at times read the year's
-// headers first and, for each batch of them, every line.
-const QString kLinesOfItems = QStringLiteral("dok2 l force index (dok2_stock) straight_join dok1 h force index (dok1_key)"
-                                             " on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
+// The lines of chosen items, read through a key whichever side the server
+// starts from: the items' lines (`dok2_stock`), or the lines of the headers
+// it chose (`dok2_doc`). Left free, it at times read the year's headers and
+// then every line of the table for each batch of them.
+const QString kLinesOfItems = QStringLiteral("dok2 l force index (dok2_stock, dok2_doc) join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                             " join dok k on (k.dok=h.dok)");
 
 QString sizeColumns(const QString& pattern)
 {
