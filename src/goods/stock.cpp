@@ -42,6 +42,12 @@ QString stockUnion(const QString& first, const QString& second, const QString& f
 
 const QString kLinesOfDocuments =
     QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
+// The lines of chosen items, read through a key whichever side the server
+// starts from: the items' lines (`dok2_stock`), or the lines of the headers
+// it chose (`dok2_doc`). Left free, it at times read the year's headers and
+// then every line of the table for each batch of them.
+const QString kLinesOfItems = QStringLiteral("dok2 l force index (dok2_stock, dok2_doc) join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                             " join dok k on (k.dok=h.dok)");
 
 QString sizeColumns(const QString& pattern)
 {
@@ -90,7 +96,7 @@ QHash<QString, StockFigure> stockOfPairs(Connection& conn, const QString& kcg, c
         " union all "
         "select h.mag2, l.itemno, l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2, h.data"
         " from %1 where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag2 in (:mags)) and (k.vid=2)")
-                              .arg(kLinesOfDocuments);
+                              .arg(kLinesOfItems);
     auto rs = conn.query(Sql(QStringLiteral("select x.mag, x.itemno, cast(coalesce(sum(x.q),0) as decimal(18,4)),"
                                             " cast(coalesce(sum(x.v),0) as decimal(18,4)), max(x.d) from (")
                              + parts + QStringLiteral(") x group by x.mag, x.itemno"))
@@ -120,7 +126,7 @@ QHash<QString, Currency> reservedOfPairs(Connection& conn, const QString& kcg, c
     if (pairs.isEmpty())
         return out;
     auto rs = conn.query(Sql(QStringLiteral("select h.mag, l.itemno, cast(coalesce(sum(l.kol0),0) as decimal(18,4)) from ")
-                             + kLinesOfDocuments
+                             + kLinesOfItems
                              + QStringLiteral(" where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag in (:mags))"
                                               " and ((h.rezerv=1) or (k.rez=1)) and (h.valuta2>=:today)"
                                               " group by h.mag, l.itemno"))

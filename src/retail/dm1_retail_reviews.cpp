@@ -26,10 +26,16 @@ const QString kSalesDays = QStringLiteral(
     " left outer join users u on (u.knig=d.knig) and (u.user_id=d.user_id)");
 const QString kCountingBills
     = QStringLiteral("(a.kcg=:kcg) and (a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)");
-// Lines of documents with their kind and item.
+// Lines of documents with their kind and item. The headers (chosen by year,
+// shop, period and kind) come first and their lines are read by the header's
+// key, whatever the table statistics say (`straight_join`, `force index`): a
+// year just filled may still carry the statistics of empty tables, and the
+// server then read every line and, for each one, every header of the kind.
 const QString kLines = QStringLiteral(
-    "from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
+    "from dok1 a join dok b on (b.dok=a.dok) straight_join dok2 c force index (dok2_doc) on (c.dokbroj1=a.dokbroj1)"
     " left outer join parts p on (p.citemno=c.citemno)");
+// The same lines with the bill each belongs to, found by the line's bill key.
+const QString kBillLines = kLines + " straight_join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)";
 const QString kPeriod = QStringLiteral("(a.kcg=:kcg) and (a.data between :d1 and :d2)");
 const QString kZero = QStringLiteral("cast(0 as decimal(18,4))");
 
@@ -119,12 +125,11 @@ void Dm1Retail::initReviews()
         return "select a.data, " + cols.join(u", ") + ' ' + from + " where " + kPeriod + " and (c.itemno<>'') and "
                + where + " group by a.data";
     };
-    const QString billLines = kLines + " join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)";
     QStringList moves{
         movement("vlez1", "c.dolguva_m1", kLines, "(a.mag=:mag) and (b.vid=1) and (a.dok<>'krcen')"),
         movement("vlez2", "c.dolguva_m1", kLines, "(a.mag=:mag) and (a.dok='krcen')"),
         movement("vlez3", "c.iznos2", kLines, "(a.mag2=:mag) and (b.vid=2)"),
-        movement("izlez1", "c.iznos3", billLines, "(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)"),
+        movement("izlez1", "c.iznos3", kBillLines, "(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)"),
         movement("izlez2", "c.iznos2", kLines, "(a.mag=:mag) and (b.vid=2) and (a.dok<>'DP')")};
     Qprdata.setObjectName(QStringLiteral("Qprdata"));
     Qprdata.setSql(QStringList{
@@ -189,7 +194,7 @@ void Dm1Retail::initReviews()
     const QString reportTill = QStringLiteral(" and (a.dok='dnpr') and ((:kasa=0) or (a.kasa2=:kasa))");
     QStringList dfiParts{
         dfi(itemTariff, "c.iznos3", "c.izn_ddv3", "c.iznos3*" + mk, "c.izn_ddv3*" + mk, "0",
-            kLines + " join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)",
+            kBillLines,
             "(a.dok='DP') and (d.fisk=1) and (c.iznos3<>0) and ((:kasa=0) or (d.kasa2=:kasa))"),
         dfi(itemTariff, "c.iznos2", "c.izn_ddv", "c.iznos2*" + mk, "c.izn_ddv*" + mk, "0", kLines,
             "(b.vid=2) and (a.dok<>'DP') and (a.fisk=1) and (c.iznos2<>0)"),

@@ -26,9 +26,16 @@ const QString PLT = QStringLiteral("left(cast(a.NPLT as char),4)");
 // Lines of goods, not of services.
 const QString GoodsLines = QStringLiteral("(c.itemno<>'') and (coalesce(p.usluga,0)<>1)");
 const QString ShopPeriod = QStringLiteral("(a.kcg=:kcg) and (a.data between :d1 and :d2)");
+// Lines of the headers a statement chooses, read after them by the header's
+// key whatever the table statistics say (`straight_join`, `force index`: with
+// the statistics of a year just filled the server read every line and, for
+// each, every header of the kind).
 const QString WithLines = QStringLiteral(
-    "from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
+    "from dok1 a join dok b on (b.dok=a.dok) straight_join dok2 c force index (dok2_doc) on (c.dokbroj1=a.dokbroj1)"
     " left outer join parts p on (p.citemno=c.citemno)");
+// The same lines with the bill each belongs to, found by the line's bill key.
+const QString WithBillLines
+    = WithLines + QStringLiteral(" straight_join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)");
 
 // Half to even of num / den (den > 0).
 qint64 roundDiv(qint64 num, qint64 den)
@@ -190,7 +197,6 @@ void Dm1GoodsReports::setUpRetailBooks()
     const QString cb = QStringLiteral("min(a.cbroj)");
     const QString lines = WithLines;
     const QString goods = QStringLiteral(" and ") + GoodsLines;
-    const QString bills = lines + QStringLiteral(" join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)");
     const QString byDoc = QStringLiteral("a.data, a.dok, a.broj, a.NPLT");
     const QString issues = QStringLiteral("(a.mag=:mag) and (b.vid=2) and ");
     QStringList etm;
@@ -207,8 +213,8 @@ void Dm1GoodsReports::setUpRetailBooks()
                     + cb + QStringLiteral(", ' ', min(a.mag))"),
                 QStringLiteral("sum(c.pobaruva_m1+c.izn_ddv2)"), QStringLiteral("sum(c.iznos2)"), Z, lines,
                 QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)") + goods, byDoc)
-        << part(8, QStringLiteral("'DP'"), QStringLiteral("'Д.Ф.И. '"), Z, Z, QStringLiteral("sum(c.pobaruva_m1)"), bills,
-                QStringLiteral("(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)") + goods,
+        << part(8, QStringLiteral("'DP'"), QStringLiteral("'Д.Ф.И. '"), Z, Z, QStringLiteral("sum(c.pobaruva_m1)"),
+                WithBillLines, QStringLiteral("(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)") + goods,
                 QStringLiteral("a.data"))
         << part(5, QStringLiteral("min(a.dok)"),
                 QStringLiteral("concat(") + kind + QStringLiteral(", ' ', ") + cb + QStringLiteral(", ' ', min(a.mag2))"), Z,
@@ -256,7 +262,7 @@ void Dm1GoodsReports::setUpRetailBooks()
     Qetu.setSql(QStringList{
         cols.arg(QStringLiteral("d.pblok"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis3"),
                  QStringLiteral("c.iznos3"), QStringLiteral("c.izn_ddv3"), QStringLiteral("c.dokbroj2"))
-            + WithLines + QStringLiteral(" join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2) where ")
+            + WithBillLines + QStringLiteral(" where ")
             + ShopPeriod
             + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk) and (p.usluga=1)"
                              " and (c.iznos3<>0)"),
