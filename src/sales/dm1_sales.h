@@ -796,6 +796,10 @@ private:
     // posts the lines (throwing CarryAborted when the line rules refuse one)
     // inside one transaction that also writes them and the header.
     int carryUnit(const std::function<int(data::Connection&)>& append);
+    // Inside carryUnit: the item its lines last read (empty at the start of
+    // each attempt); nothing outside one. itemChanged reads an item afresh
+    // once for the lines of that item in a row.
+    std::optional<QString> m_carriedItem;
     // The issue back as stored: pending rows dropped, header and lines read again.
     void restoreIssue();
     // ---- end of Copies of documents

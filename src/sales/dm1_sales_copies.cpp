@@ -16,6 +16,8 @@
 #include "shell/dm1shell.h"
 #include "sales/pricechain_iz.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <functional>
 
@@ -243,11 +245,13 @@ int Dm1Sales::carryUnit(const std::function<int(data::Connection&)>& append)
     const QString dokbroj1 = text(h, "dokbroj1");
     int attempt = 0;
     int added = 0;
+    const QScopedValueRollback<std::optional<QString>> carrying(m_carriedItem);
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             // A conflict runs the unit again from the document as stored.
             if (attempt++ > 0)
                 restoreIssue();
+            m_carriedItem = QString();
             // The client-year rows, then the header: a document posted
             // meanwhile refuses the whole carry before a line is appended.
             if (lockIssueHeader(c, dokbroj1).dokbroj1.isEmpty())

@@ -327,10 +327,14 @@ void Dm1Sales::itemChanged(Field& f)
     const QString itemno = f.asString();
     F(ds, "citemno")->setAsString(m_shell.scope().citemno(itemno));
     // The item read afresh: its prices may have changed since it was current.
+    // A carry reads it once for the lines of one item in a row: the lines
+    // after the first take the row read for it in the same unit.
     Query& item = m_goods.Qparts;
-    if (hasRows(item) && text(item, "itemno") == itemno)
+    if (hasRows(item) && text(item, "itemno") == itemno && m_carriedItem != itemno)
         item.refresh();
     const bool found = m_goods.postaviItemno(itemno, 1) == 1 && text(item, "itemno") == itemno && !itemno.isEmpty();
+    if (m_carriedItem)
+        m_carriedItem = found ? itemno : QString();
     if (found)
         fillFromItem(ds, itemno);
     else

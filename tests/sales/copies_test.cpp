@@ -164,6 +164,29 @@ TEST_F(CopiesTest, TransferBecomesADispatchNoteInItsTargetWarehouse)
     EXPECT_EQ(document(source), before);
 }
 
+TEST_F(CopiesTest, ACarryReadsEachItemAfreshOnceForItsLinesInARow)
+{
+    seed(M1, QStringLiteral("isk"), 1, 56, {});
+    openIssue(1);
+    const QString issue = current("dokbroj1");
+    // Another workstation changes the items' VAT tariff between two carries;
+    // A1 is current before each (the second carry's too, as its last line).
+    for (const char* ddvt : {"5", "1"}) {
+        SCOPED_TRACE(ddvt);
+        goods.postaviPart(QStringLiteral("A1"));
+        db().exec(QStringLiteral("update parts set ddvt=%1").arg(QLatin1String(ddvt)));
+        std::vector<Dm1Sales::CarriedLine> lines(4);
+        for (Dm1Sales::CarriedLine& l : lines) {
+            l.itemno = QStringLiteral("A1");
+            l.kol0 = core::Currency::fromUnits(1);
+        }
+        lines[1].itemno = QStringLiteral("B2");
+        ASSERT_EQ(sales.carryLines(lines, Dm1Sales::Carry::Paste), 4);
+    }
+    EXPECT_EQ(rows("select itemno, cast(ddvp as signed) from dok2 where dokbroj1=? order by iddok2", {issue}),
+              (QStringList{"A1|5", "B2|5", "A1|5", "A1|5", "A1|18", "B2|18", "A1|18", "A1|18"}));
+}
+
 TEST_F(CopiesTest, ReceiptLinesTakeTheWarehousePriceAndQuantity)
 {
     kinds(M1, {"prd"});
