@@ -110,17 +110,17 @@ void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, cons
         return sum;
     };
     for (const ColourRow& r : rows) {
-        out.set(itemno, r.itemno);
-        out.set(icolor, r.icolor);
-        out.set(opiscolor, names.value(r.icolor));
+        out.setText(itemno, r.itemno);
+        out.setText(icolor, r.icolor);
+        out.setText(opiscolor, names.value(r.icolor));
         for (int i = 0; i < kSizes; ++i) {
-            out.set(k[i], r.k[i]);
-            out.set(n[i], r.n[i]);
-            out.set(sz[i], r.s[i]);
+            out.setInteger(k[i], r.k[i]);
+            out.setInteger(n[i], r.n[i]);
+            out.setInteger(sz[i], r.s[i]);
         }
-        out.set(kvlez, total(r.n));
-        out.set(kizlez, total(r.k));
-        out.set(ksaldo, total(r.s));
+        out.setInteger(kvlez, total(r.n));
+        out.setInteger(kizlez, total(r.k));
+        out.setInteger(ksaldo, total(r.s));
         if (r.data1.isValid())
             out.set(data1, r.data1);
         if (r.data2.isValid())
@@ -143,14 +143,14 @@ public:
     }
     void item(const StockListItem& it)
     {
-        out.set(m_grp, it.grp);
-        out.set(m_grupa, it.grupa_opis);
-        out.set(m_itemno, it.itemno);
-        out.set(m_em, it.em);
-        out.set(m_opis, it.opis_item);
+        out.setText(m_grp, it.grp);
+        out.setText(m_grupa, it.grupa_opis);
+        out.setText(m_itemno, it.itemno);
+        out.setText(m_em, it.em);
+        out.setText(m_opis, it.opis_item);
         const auto found = m_sizes.constFind(it.vidsize);
         for (int i = 0; i < kSizes; ++i)
-            out.set(m_isize[i], found == m_sizes.constEnd() ? QString() : (*found)[i]);
+            out.setText(m_isize[i], found == m_sizes.constEnd() ? QString() : (*found)[i]);
     }
     int column(const char* name) const { return out.column(QLatin1StringView(name)); }
 
@@ -278,17 +278,24 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
 
     std::vector<ColourEntry> entries;
     QHash<QByteArray, size_t> index;
+    // One key buffer for every row: a row copies its keys only when it
+    // starts an entry.
+    QByteArray both;
     ColourLine l;
     while (rs.next()) {
-        const QByteArray ikey(rs.rawData(0), qsizetype(rs.rawLength(0)));
-        const QByteArray ckey(rs.rawData(1), qsizetype(rs.rawLength(1)));
-        const QByteArray both = QByteArray::number(ikey.size()) + ':' + ikey + ckey;
+        const qsizetype ilen = qsizetype(rs.rawLength(0)), clen = qsizetype(rs.rawLength(1));
+        char digits[24];
+        both.truncate(0);
+        both.append(digits, std::to_chars(digits, digits + sizeof digits, ilen).ptr - digits);
+        both.append(':');
+        both.append(rs.rawData(0), ilen);
+        both.append(rs.rawData(1), clen);
         auto found = index.constFind(both);
         if (found == index.constEnd()) {
             found = index.insert(both, entries.size());
             ColourEntry& e = entries.emplace_back();
-            e.ikey = ikey;
-            e.ckey = ckey;
+            e.ikey = QByteArray(rs.rawData(0), ilen);
+            e.ckey = QByteArray(rs.rawData(1), clen);
             e.row.itemno = rs.text(2);
             e.row.icolor = rs.text(3);
         }
