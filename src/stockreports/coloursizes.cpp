@@ -89,7 +89,8 @@ struct ColourRow {
 // The colour rows into Mcs2 in one step. Mcs2 sums each row's n, k and s
 // into kvlez, kizlez and ksaldo as a row is posted; rows handed over whole
 // get those sums here.
-void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, const QHash<QString, QString>& names)
+void writeColours(data::MemTable& Mcs2, const std::vector<const ColourRow*>& rows,
+                  const QHash<QString, QString>& names)
 {
     data::MemRows out(Mcs2);
     const int itemno = out.column(QLatin1StringView("itemno")), icolor = out.column(QLatin1StringView("icolor")),
@@ -109,7 +110,8 @@ void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, cons
             sum += int(q);
         return sum;
     };
-    for (const ColourRow& r : rows) {
+    for (const ColourRow* row : rows) {
+        const ColourRow& r = *row;
         out.setText(itemno, r.itemno);
         out.setText(icolor, r.icolor);
         out.setText(opiscolor, names.value(r.icolor));
@@ -228,6 +230,14 @@ struct ColourEntry {
     bool n = false, s = false, k = false;
 };
 
+// A warehouse's entries as read, and the same in the server's order of item
+// and colour. The order is kept apart: an entry is some 500 bytes, and
+// sorting the entries themselves moved each of them a score of times.
+struct ColourEntries {
+    std::vector<ColourEntry> read;
+    std::vector<ColourEntry*> ordered;
+};
+
 // Whether a row counts for a mode's signs: an own row of a stock-moving
 // kind with sign vi1 or vi2 (each size times its sign), a transfer in with
 // sign vi3 (its sizes as they stand).
@@ -254,12 +264,12 @@ qint64 whole(const data::ResultSet& rs, int col)
 // retail turnovers and dispatch notes, and the transfers in), in `d1`..`d2`
 // when given, read once row by row and handed to `take` with the entry of
 // their item and colour. Summing here rather than grouping on the server
-// spares it a temporary table of every item and colour. Returns the entries
-// in the server's order of item and colour (by the collation keys it
+// spares it a temporary table of every item and colour. Fills `out`, its
+// order the server's order of item and colour (by the collation keys it
 // returns with each row: codes it takes as one share an entry).
-std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session& s, const QString& mag,
-                                     const std::optional<std::pair<QDate, QDate>>& period,
-                                     const std::function<void(ColourEntry&, const ColourLine&)>& take)
+void readColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                 const std::optional<std::pair<QDate, QDate>>& period,
+                 const std::function<void(ColourEntry&, const ColourLine&)>& take, ColourEntries& out)
 {
     const QString dates = period ? QStringLiteral(" and (h.data between :d1 and :d2)") : QString();
     const QString select = QStringLiteral("select weight_string(rtrim(l.itemno)), weight_string(rtrim(d.icolor)),"
@@ -276,7 +286,8 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
         sql.bind("d1", period->first).bind("d2", period->second);
     auto rs = conn.query(sql);
 
-    std::vector<ColourEntry> entries;
+    std::vector<ColourEntry>& entries = out.read;
+    entries.clear();
     QHash<QByteArray, size_t> index;
     // One key buffer for every row: a row copies its keys only when it
     // starts an entry.
@@ -309,10 +320,12 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
             l.k[i] = whole(rs, 10 + i);
         take(entries[*found], l);
     }
-    std::sort(entries.begin(), entries.end(), [](const ColourEntry& a, const ColourEntry& b) {
-        return a.ikey != b.ikey ? a.ikey < b.ikey : a.ckey < b.ckey;
+    out.ordered.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        out.ordered[i] = &entries[i];
+    std::sort(out.ordered.begin(), out.ordered.end(), [](const ColourEntry* a, const ColourEntry* b) {
+        return a->ikey != b->ikey ? a->ikey < b->ikey : a->ckey < b->ckey;
     });
-    return entries;
 }
 
 // The analysis' colour rows: per item and colour the intake (n) and the
@@ -320,9 +333,10 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
 // positive), data1 the last intake to `d2`, data2 the last retail turnover
 // or dispatch note. In the order the runs of intake, balance and outgoing
 // quantity, each by item and colour, first name them; data1 on a row with
-// intake, data2 on one with a balance.
-std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Session& s, const QString& mag,
-                                       const QDate& y1, const QDate& d1, const QDate& d2)
+// intake, data2 on one with a balance. The rows are `entries`'.
+std::vector<const ColourRow*> analysisColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                                              const QDate& y1, const QDate& d1, const QDate& d2,
+                                              ColourEntries& entries)
 {
     const ColourSigns in = colourSigns(ColourMode::In), balance = colourSigns(ColourMode::Balance),
                       out = colourSigns(ColourMode::Out);
@@ -330,8 +344,9 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
         if (d.isValid() && (!kept.isValid() || kept < d))
             kept = d;
     };
-    std::vector<ColourEntry> entries =
-        readColours(conn, s, mag, std::nullopt, [&](ColourEntry& e, const ColourLine& l) {
+    readColours(
+        conn, s, mag, std::nullopt,
+        [&](ColourEntry& e, const ColourLine& l) {
             const bool year = l.data >= y1 && l.data <= d2;
             if (year && counts(l, in)) {
                 e.n = true;
@@ -349,8 +364,10 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
                 later(e.row.data1, l.data);
             if (l.own && l.sale)
                 later(e.row.data2, l.data);
-        });
-    std::vector<ColourRow> rows;
+        },
+        entries);
+    std::vector<const ColourRow*> rows;
+    rows.reserve(entries.ordered.size());
     auto take = [&rows](ColourEntry& e) {
         if (!e.n)
             e.row.data1 = QDate();
@@ -358,17 +375,17 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
             e.row.data2 = QDate();
         for (qint64& v : e.row.k)
             v = -v;
-        rows.push_back(std::move(e.row));
+        rows.push_back(&e.row);
     };
-    for (ColourEntry& e : entries)
-        if (e.n)
-            take(e);
-    for (ColourEntry& e : entries)
-        if (e.s && !e.n)
-            take(e);
-    for (ColourEntry& e : entries)
-        if (e.k && !e.n && !e.s)
-            take(e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->n)
+            take(*e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->s && !e->n)
+            take(*e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->k && !e->n && !e->s)
+            take(*e);
     return rows;
 }
 
@@ -414,21 +431,25 @@ int ColourSizeLists::fillList(data::MemTable& Mvlezizlez, data::MemTable& Mcs2, 
     out.out.moveInto(Mvlezizlez);
 
     const ColourSigns signs = colourSigns(mode);
-    std::vector<ColourEntry> entries = readColours(m_conn, s, f.mag, std::pair{f.d1, f.d2},
-                                                   [signs](ColourEntry& e, const ColourLine& l) {
-                                                       if (!counts(l, signs))
-                                                           return;
-                                                       e.k = true;
-                                                       add(e.row.k, l);
-                                                   });
-    std::vector<ColourRow> colours;
-    for (ColourEntry& e : entries)
-        if (e.k) {
+    ColourEntries entries;
+    readColours(
+        m_conn, s, f.mag, std::pair{f.d1, f.d2},
+        [signs](ColourEntry& e, const ColourLine& l) {
+            if (!counts(l, signs))
+                return;
+            e.k = true;
+            add(e.row.k, l);
+        },
+        entries);
+    std::vector<const ColourRow*> colours;
+    colours.reserve(entries.ordered.size());
+    for (ColourEntry* e : entries.ordered)
+        if (e->k) {
             // Issues shown positive.
             if (mode == ColourMode::Out)
-                for (qint64& v : e.row.k)
+                for (qint64& v : e->row.k)
                     v = -v;
-            colours.push_back(std::move(e.row));
+            colours.push_back(&e->row);
         }
     writeColours(Mcs2, colours, colourNames(m_conn, s));
     return rows;
@@ -485,7 +506,8 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
     });
     if (!fromYearStart)
         walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
-    const std::vector<ColourRow> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2);
+    ColourEntries entries;
+    const std::vector<const ColourRow*> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2, entries);
 
     Mvlezizlez.disableControls();
     const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
