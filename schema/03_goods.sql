@@ -309,7 +309,8 @@ CREATE TABLE dok2 (
   packunit VARCHAR(12) NOT NULL DEFAULT '',
   cena4 DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (iddok2),
-  KEY dok2_doc (dokbroj1, iddok2),
+  -- a document's lines with their item, read from the key alone
+  KEY dok2_doc (dokbroj1, iddok2, itemno),
   KEY dok2_item (citemno),
   -- the stock of an item: its lines, then their headers
   KEY dok2_stock (itemno, dokbroj1)
@@ -474,7 +475,9 @@ CREATE TABLE sbroevi (
   kolvl INT NOT NULL DEFAULT 0,
   koliz INT NOT NULL DEFAULT 0,
   PRIMARY KEY (idsbroevi),
-  KEY sbroevi_doc (dokbroj1),
+  -- a document's serial numbers with their line, class and quantities,
+  -- read from the key alone; the row id second keeps their order
+  KEY sbroevi_doc (dokbroj1, idsbroevi, sbroj, iddok2, klasa, sbv, sbi, kolvl, koliz),
   KEY sbroevi_line (iddok2, sbroj),
   KEY sbroevi_key (csbroj)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
