@@ -125,8 +125,14 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
             g.koliz += whole(rs, 9);
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        return a.ikey != b.ikey ? a.ikey < b.ikey : a.skey < b.skey;
+    // Sorted through pointers: moving the groups themselves cost more than
+    // reading them.
+    std::vector<const Group*> order;
+    order.reserve(groups.size());
+    for (const Group& g : groups)
+        order.push_back(&g);
+    std::stable_sort(order.begin(), order.end(), [](const Group* a, const Group* b) {
+        return a->ikey != b->ikey ? a->ikey < b->ikey : a->skey < b->skey;
     });
 
     QHash<QString, QList<SerialBalance>> out;
@@ -137,7 +143,8 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
             out[run->itemno].append(b);
     };
     auto units = [](qint64 v) { return Currency::fromUnits(v); };
-    for (const Group& g : groups) {
+    for (const Group* at : order) {
+        const Group& g = *at;
         // The warehouse's own groups that come to nothing are left out.
         if (g.own && g.sbv == g.sbi && g.kolvl == g.koliz)
             continue;

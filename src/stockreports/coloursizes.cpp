@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -231,10 +232,12 @@ struct ColourEntry {
 };
 
 // A warehouse's entries as read, and the same in the server's order of item
-// and colour. The order is kept apart: an entry is some 500 bytes, and
-// sorting the entries themselves moved each of them a score of times.
+// and colour. An entry is some 500 bytes: they grow in a deque, which does
+// not move them (a vector's growth copied them all into fresh memory, each
+// page of it faulted in), and the order is kept apart (sorting the entries
+// themselves moved each of them a score of times).
 struct ColourEntries {
-    std::vector<ColourEntry> read;
+    std::deque<ColourEntry> read;
     std::vector<ColourEntry*> ordered;
 };
 
@@ -286,9 +289,9 @@ void readColours(data::Connection& conn, const data::Session& s, const QString& 
         sql.bind("d1", period->first).bind("d2", period->second);
     auto rs = conn.query(sql);
 
-    std::vector<ColourEntry>& entries = out.read;
+    std::deque<ColourEntry>& entries = out.read;
     entries.clear();
-    QHash<QByteArray, size_t> index;
+    QHash<QByteArray, ColourEntry*> index;
     // One key buffer for every row: a row copies its keys only when it
     // starts an entry.
     QByteArray both;
@@ -303,8 +306,8 @@ void readColours(data::Connection& conn, const data::Session& s, const QString& 
         both.append(rs.rawData(1), clen);
         auto found = index.constFind(both);
         if (found == index.constEnd()) {
-            found = index.insert(both, entries.size());
             ColourEntry& e = entries.emplace_back();
+            found = index.insert(both, &e);
             e.ikey = QByteArray(rs.rawData(0), ilen);
             e.ckey = QByteArray(rs.rawData(1), clen);
             e.row.itemno = rs.text(2);
@@ -318,11 +321,12 @@ void readColours(data::Connection& conn, const data::Session& s, const QString& 
         l.sale = whole(rs, 9) == 1;
         for (int i = 0; i < kSizes; ++i)
             l.k[i] = whole(rs, 10 + i);
-        take(entries[*found], l);
+        take(**found, l);
     }
-    out.ordered.resize(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        out.ordered[i] = &entries[i];
+    out.ordered.clear();
+    out.ordered.reserve(entries.size());
+    for (ColourEntry& e : entries)
+        out.ordered.push_back(&e);
     std::sort(out.ordered.begin(), out.ordered.end(), [](const ColourEntry* a, const ColourEntry* b) {
         return a->ikey != b->ikey ? a->ikey < b->ikey : a->ckey < b->ckey;
     });
