@@ -132,7 +132,8 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
     for (const Group& g : groups)
         order.push_back(&g);
     std::stable_sort(order.begin(), order.end(), [](const Group* a, const Group* b) {
-        return a->ikey != b->ikey ? a->ikey < b->ikey : a->skey < b->skey;
+        const int byItem = a->ikey.compare(b->ikey);
+        return byItem != 0 ? byItem < 0 : a->skey < b->skey;
     });
 
     QHash<QString, QList<SerialBalance>> out;

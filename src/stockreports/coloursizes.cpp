@@ -328,7 +328,8 @@ void readColours(data::Connection& conn, const data::Session& s, const QString& 
     for (ColourEntry& e : entries)
         out.ordered.push_back(&e);
     std::sort(out.ordered.begin(), out.ordered.end(), [](const ColourEntry* a, const ColourEntry* b) {
-        return a->ikey != b->ikey ? a->ikey < b->ikey : a->ckey < b->ckey;
+        const int byItem = a->ikey.compare(b->ikey);
+        return byItem != 0 ? byItem < 0 : a->ckey < b->ckey;
     });
 }
 
