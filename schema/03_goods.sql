@@ -314,7 +314,8 @@ CREATE TABLE dok2 (
   cena4 DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (iddok2),
   -- a document's lines in order; the item and the value columns let the
-  -- value of a warehouse over time sum the lines from the key alone
+  -- colour lists and the value of a warehouse over time read the lines
+  -- from the key alone
   KEY dok2_doc (dokbroj1, iddok2, itemno, dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2),
   KEY dok2_item (citemno),
   -- the stock of an item: its lines, then their headers
@@ -480,7 +481,9 @@ CREATE TABLE sbroevi (
   kolvl INT NOT NULL DEFAULT 0,
   koliz INT NOT NULL DEFAULT 0,
   PRIMARY KEY (idsbroevi),
-  KEY sbroevi_doc (dokbroj1),
+  -- a document's serial numbers with their line, class and quantities,
+  -- read from the key alone; the row id second keeps their order
+  KEY sbroevi_doc (dokbroj1, idsbroevi, sbroj, iddok2, klasa, sbv, sbi, kolvl, koliz),
   KEY sbroevi_line (iddok2, sbroj),
   KEY sbroevi_key (csbroj)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

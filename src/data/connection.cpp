@@ -249,7 +249,7 @@ QDate ResultSet::date(int col) const
 {
     if (!m_row[col])
         return {};
-    return decodeValue(FieldType::Date, std::string_view(m_row[col], m_lengths[col])).toDate();
+    return decodeDate(std::string_view(m_row[col], m_lengths[col]));
 }
 
 core::Currency ResultSet::amount(int col) const

@@ -3,6 +3,8 @@
 #include "data/memtable.h"
 #include "data/rowstore.h"
 
+#include <charconv>
+
 namespace kovra::data {
 
 MemRows::MemRows(MemTable& table)
@@ -59,9 +61,38 @@ void MemRows::set(int column, const QVariant& value)
     m_null[c] = !encodeValue(m_defs[c].type, typed, m_values[c]);
 }
 
+void MemRows::setInteger(int column, qint64 value)
+{
+    const size_t c = size_t(column);
+    const FieldType type = m_defs.at(c).type;
+    if (type != FieldType::Integer && type != FieldType::LargeInt) {
+        set(column, qlonglong(value));
+        return;
+    }
+    char buf[24];
+    const auto end = type == FieldType::Integer ? std::to_chars(buf, buf + sizeof buf, int(value)).ptr
+                                                : std::to_chars(buf, buf + sizeof buf, value).ptr;
+    m_values[c].assign(buf, end);
+    m_null[c] = false;
+}
+
+void MemRows::setText(int column, const QString& value)
+{
+    const size_t c = size_t(column);
+    const FieldType type = m_defs.at(c).type;
+    if (type != FieldType::String && type != FieldType::Memo) {
+        set(column, value);
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    m_values[c].assign(utf8.constData(), size_t(utf8.size()));
+    m_null[c] = false;
+}
+
 void MemRows::appendRow()
 {
-    std::vector<RowStore::Cell> cells(m_defs.size());
+    std::vector<RowStore::Cell>& cells = m_cells;
+    cells.resize(m_defs.size());
     for (size_t c = 0; c < cells.size(); ++c) {
         cells[c].null = m_null[c];
         cells[c].p = m_values[c].data();

@@ -5,6 +5,7 @@
 // to hundreds of microseconds a row); a row here costs its values' text.
 
 #include "data/dataset.h"
+#include "data/rowstore.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ public:
     // The row being built: a value for one column (null clears it).
     void set(int column, const QVariant& value);
     void setAmount(int column, core::Currency value) { set(column, QVariant::fromValue(value)); }
+    // A whole number, as set(column, qlonglong(value)) stores it; an integer
+    // column takes it without a QVariant on the way (the lists set millions).
+    void setInteger(int column, qint64 value);
+    // A text, as set(column, value) stores it; a string column takes it
+    // without a QVariant on the way.
+    void setText(int column, const QString& value);
     // The values set become a row; the next row starts from the defaults.
     void appendRow();
     // The rows replace the table's (MemTable::copyFrom, taking the encoded
@@ -44,6 +51,7 @@ private:
     std::vector<ColumnDef> m_defs;
     std::vector<std::string> m_defaults, m_values;
     std::vector<bool> m_defaultNull, m_null;
+    std::vector<RowStore::Cell> m_cells;   // appendRow's, kept between rows
 };
 
 } // namespace kovra::data

@@ -4,6 +4,7 @@
 #include "data/sql.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace kovra::goods {
@@ -42,7 +43,23 @@ QStringList serialMovementsSql()
 
 namespace {
 
-QByteArray keyPart(const QByteArray& part) { return QByteArray::number(part.size()) + ':' + part; }
+// Appends `len` bytes at `at` to `key`, preceded by their length.
+void appendKeyPart(QByteArray& key, const char* at, qsizetype len)
+{
+    char digits[24];
+    key.append(digits, std::to_chars(digits, digits + sizeof digits, len).ptr - digits);
+    key.append(':');
+    key.append(at, len);
+}
+
+qint64 whole(const data::ResultSet& rs, int col)
+{
+    qint64 v = 0;
+    const char* at = rs.rawData(col);
+    if (at)
+        std::from_chars(at, at + rs.rawLength(col), v);
+    return v;
+}
 
 } // namespace
 
@@ -81,27 +98,42 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
     std::vector<Group> groups;
     {
         QHash<QByteArray, size_t> index;
+        // One key buffer for every row: a row copies its keys only when it
+        // starts a group.
+        QByteArray key;
         auto rs = conn.query(sql);
         while (rs.next()) {
-            const QByteArray ikey(rs.rawData(0), qsizetype(rs.rawLength(0)));
-            const QByteArray skey(rs.rawData(1), qsizetype(rs.rawLength(1)));
-            const int klasa = rs.value(4).toInt();
-            const bool own = rs.value(5).toInt() == 1;
-            const QByteArray key = keyPart(ikey) + keyPart(skey) + QByteArray::number(klasa) + (own ? "+" : "-");
+            const qsizetype ilen = qsizetype(rs.rawLength(0)), slen = qsizetype(rs.rawLength(1));
+            const int klasa = int(whole(rs, 4));
+            const bool own = whole(rs, 5) == 1;
+            key.truncate(0);
+            appendKeyPart(key, rs.rawData(0), ilen);
+            appendKeyPart(key, rs.rawData(1), slen);
+            char digits[12];
+            key.append(digits, std::to_chars(digits, digits + sizeof digits, klasa).ptr - digits);
+            key.append(own ? '+' : '-');
             auto found = index.constFind(key);
             if (found == index.constEnd()) {
                 found = index.insert(key, groups.size());
-                groups.push_back({ikey, skey, rs.text(2), rs.text(3), klasa, own});
+                groups.push_back({QByteArray(rs.rawData(0), ilen), QByteArray(rs.rawData(1), slen), rs.text(2),
+                                  rs.text(3), klasa, own});
             }
             Group& g = groups[*found];
-            g.sbv += rs.value(6).toLongLong();
-            g.sbi += rs.value(7).toLongLong();
-            g.kolvl += rs.value(8).toLongLong();
-            g.koliz += rs.value(9).toLongLong();
+            g.sbv += whole(rs, 6);
+            g.sbi += whole(rs, 7);
+            g.kolvl += whole(rs, 8);
+            g.koliz += whole(rs, 9);
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        return a.ikey != b.ikey ? a.ikey < b.ikey : a.skey < b.skey;
+    // Sorted through pointers: moving the groups themselves cost more than
+    // reading them.
+    std::vector<const Group*> order;
+    order.reserve(groups.size());
+    for (const Group& g : groups)
+        order.push_back(&g);
+    std::stable_sort(order.begin(), order.end(), [](const Group* a, const Group* b) {
+        const int byItem = a->ikey.compare(b->ikey);
+        return byItem != 0 ? byItem < 0 : a->skey < b->skey;
     });
 
     QHash<QString, QList<SerialBalance>> out;
@@ -112,7 +144,8 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
             out[run->itemno].append(b);
     };
     auto units = [](qint64 v) { return Currency::fromUnits(v); };
-    for (const Group& g : groups) {
+    for (const Group* at : order) {
+        const Group& g = *at;
         // The warehouse's own groups that come to nothing are left out.
         if (g.own && g.sbv == g.sbi && g.kolvl == g.koliz)
             continue;

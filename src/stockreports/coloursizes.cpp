@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -89,7 +90,8 @@ struct ColourRow {
 // The colour rows into Mcs2 in one step. Mcs2 sums each row's n, k and s
 // into kvlez, kizlez and ksaldo as a row is posted; rows handed over whole
 // get those sums here.
-void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, const QHash<QString, QString>& names)
+void writeColours(data::MemTable& Mcs2, const std::vector<const ColourRow*>& rows,
+                  const QHash<QString, QString>& names)
 {
     data::MemRows out(Mcs2);
     const int itemno = out.column(QLatin1StringView("itemno")), icolor = out.column(QLatin1StringView("icolor")),
@@ -109,18 +111,19 @@ void writeColours(data::MemTable& Mcs2, const std::vector<ColourRow>& rows, cons
             sum += int(q);
         return sum;
     };
-    for (const ColourRow& r : rows) {
-        out.set(itemno, r.itemno);
-        out.set(icolor, r.icolor);
-        out.set(opiscolor, names.value(r.icolor));
+    for (const ColourRow* row : rows) {
+        const ColourRow& r = *row;
+        out.setText(itemno, r.itemno);
+        out.setText(icolor, r.icolor);
+        out.setText(opiscolor, names.value(r.icolor));
         for (int i = 0; i < kSizes; ++i) {
-            out.set(k[i], r.k[i]);
-            out.set(n[i], r.n[i]);
-            out.set(sz[i], r.s[i]);
+            out.setInteger(k[i], r.k[i]);
+            out.setInteger(n[i], r.n[i]);
+            out.setInteger(sz[i], r.s[i]);
         }
-        out.set(kvlez, total(r.n));
-        out.set(kizlez, total(r.k));
-        out.set(ksaldo, total(r.s));
+        out.setInteger(kvlez, total(r.n));
+        out.setInteger(kizlez, total(r.k));
+        out.setInteger(ksaldo, total(r.s));
         if (r.data1.isValid())
             out.set(data1, r.data1);
         if (r.data2.isValid())
@@ -143,14 +146,14 @@ public:
     }
     void item(const StockListItem& it)
     {
-        out.set(m_grp, it.grp);
-        out.set(m_grupa, it.grupa_opis);
-        out.set(m_itemno, it.itemno);
-        out.set(m_em, it.em);
-        out.set(m_opis, it.opis_item);
+        out.setText(m_grp, it.grp);
+        out.setText(m_grupa, it.grupa_opis);
+        out.setText(m_itemno, it.itemno);
+        out.setText(m_em, it.em);
+        out.setText(m_opis, it.opis_item);
         const auto found = m_sizes.constFind(it.vidsize);
         for (int i = 0; i < kSizes; ++i)
-            out.set(m_isize[i], found == m_sizes.constEnd() ? QString() : (*found)[i]);
+            out.setText(m_isize[i], found == m_sizes.constEnd() ? QString() : (*found)[i]);
     }
     int column(const char* name) const { return out.column(QLatin1StringView(name)); }
 
@@ -228,6 +231,16 @@ struct ColourEntry {
     bool n = false, s = false, k = false;
 };
 
+// A warehouse's entries as read, and the same in the server's order of item
+// and colour. An entry is some 500 bytes: they grow in a deque, which does
+// not move them (a vector's growth copied them all into fresh memory, each
+// page of it faulted in), and the order is kept apart (sorting the entries
+// themselves moved each of them a score of times).
+struct ColourEntries {
+    std::deque<ColourEntry> read;
+    std::vector<ColourEntry*> ordered;
+};
+
 // Whether a row counts for a mode's signs: an own row of a stock-moving
 // kind with sign vi1 or vi2 (each size times its sign), a transfer in with
 // sign vi3 (its sizes as they stand).
@@ -254,12 +267,12 @@ qint64 whole(const data::ResultSet& rs, int col)
 // retail turnovers and dispatch notes, and the transfers in), in `d1`..`d2`
 // when given, read once row by row and handed to `take` with the entry of
 // their item and colour. Summing here rather than grouping on the server
-// spares it a temporary table of every item and colour. Returns the entries
-// in the server's order of item and colour (by the collation keys it
+// spares it a temporary table of every item and colour. Fills `out`, its
+// order the server's order of item and colour (by the collation keys it
 // returns with each row: codes it takes as one share an entry).
-std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session& s, const QString& mag,
-                                     const std::optional<std::pair<QDate, QDate>>& period,
-                                     const std::function<void(ColourEntry&, const ColourLine&)>& take)
+void readColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                 const std::optional<std::pair<QDate, QDate>>& period,
+                 const std::function<void(ColourEntry&, const ColourLine&)>& take, ColourEntries& out)
 {
     const QString dates = period ? QStringLiteral(" and (h.data between :d1 and :d2)") : QString();
     const QString select = QStringLiteral("select weight_string(rtrim(l.itemno)), weight_string(rtrim(d.icolor)),"
@@ -276,19 +289,27 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
         sql.bind("d1", period->first).bind("d2", period->second);
     auto rs = conn.query(sql);
 
-    std::vector<ColourEntry> entries;
-    QHash<QByteArray, size_t> index;
+    std::deque<ColourEntry>& entries = out.read;
+    entries.clear();
+    QHash<QByteArray, ColourEntry*> index;
+    // One key buffer for every row: a row copies its keys only when it
+    // starts an entry.
+    QByteArray both;
     ColourLine l;
     while (rs.next()) {
-        const QByteArray ikey(rs.rawData(0), qsizetype(rs.rawLength(0)));
-        const QByteArray ckey(rs.rawData(1), qsizetype(rs.rawLength(1)));
-        const QByteArray both = QByteArray::number(ikey.size()) + ':' + ikey + ckey;
+        const qsizetype ilen = qsizetype(rs.rawLength(0)), clen = qsizetype(rs.rawLength(1));
+        char digits[24];
+        both.truncate(0);
+        both.append(digits, std::to_chars(digits, digits + sizeof digits, ilen).ptr - digits);
+        both.append(':');
+        both.append(rs.rawData(0), ilen);
+        both.append(rs.rawData(1), clen);
         auto found = index.constFind(both);
         if (found == index.constEnd()) {
-            found = index.insert(both, entries.size());
             ColourEntry& e = entries.emplace_back();
-            e.ikey = ikey;
-            e.ckey = ckey;
+            found = index.insert(both, &e);
+            e.ikey = QByteArray(rs.rawData(0), ilen);
+            e.ckey = QByteArray(rs.rawData(1), clen);
             e.row.itemno = rs.text(2);
             e.row.icolor = rs.text(3);
         }
@@ -300,12 +321,16 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
         l.sale = whole(rs, 9) == 1;
         for (int i = 0; i < kSizes; ++i)
             l.k[i] = whole(rs, 10 + i);
-        take(entries[*found], l);
+        take(**found, l);
     }
-    std::sort(entries.begin(), entries.end(), [](const ColourEntry& a, const ColourEntry& b) {
-        return a.ikey != b.ikey ? a.ikey < b.ikey : a.ckey < b.ckey;
+    out.ordered.clear();
+    out.ordered.reserve(entries.size());
+    for (ColourEntry& e : entries)
+        out.ordered.push_back(&e);
+    std::sort(out.ordered.begin(), out.ordered.end(), [](const ColourEntry* a, const ColourEntry* b) {
+        const int byItem = a->ikey.compare(b->ikey);
+        return byItem != 0 ? byItem < 0 : a->ckey < b->ckey;
     });
-    return entries;
 }
 
 // The analysis' colour rows: per item and colour the intake (n) and the
@@ -313,9 +338,10 @@ std::vector<ColourEntry> readColours(data::Connection& conn, const data::Session
 // positive), data1 the last intake to `d2`, data2 the last retail turnover
 // or dispatch note. In the order the runs of intake, balance and outgoing
 // quantity, each by item and colour, first name them; data1 on a row with
-// intake, data2 on one with a balance.
-std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Session& s, const QString& mag,
-                                       const QDate& y1, const QDate& d1, const QDate& d2)
+// intake, data2 on one with a balance. The rows are `entries`'.
+std::vector<const ColourRow*> analysisColours(data::Connection& conn, const data::Session& s, const QString& mag,
+                                              const QDate& y1, const QDate& d1, const QDate& d2,
+                                              ColourEntries& entries)
 {
     const ColourSigns in = colourSigns(ColourMode::In), balance = colourSigns(ColourMode::Balance),
                       out = colourSigns(ColourMode::Out);
@@ -323,8 +349,9 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
         if (d.isValid() && (!kept.isValid() || kept < d))
             kept = d;
     };
-    std::vector<ColourEntry> entries =
-        readColours(conn, s, mag, std::nullopt, [&](ColourEntry& e, const ColourLine& l) {
+    readColours(
+        conn, s, mag, std::nullopt,
+        [&](ColourEntry& e, const ColourLine& l) {
             const bool year = l.data >= y1 && l.data <= d2;
             if (year && counts(l, in)) {
                 e.n = true;
@@ -342,8 +369,10 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
                 later(e.row.data1, l.data);
             if (l.own && l.sale)
                 later(e.row.data2, l.data);
-        });
-    std::vector<ColourRow> rows;
+        },
+        entries);
+    std::vector<const ColourRow*> rows;
+    rows.reserve(entries.ordered.size());
     auto take = [&rows](ColourEntry& e) {
         if (!e.n)
             e.row.data1 = QDate();
@@ -351,17 +380,17 @@ std::vector<ColourRow> analysisColours(data::Connection& conn, const data::Sessi
             e.row.data2 = QDate();
         for (qint64& v : e.row.k)
             v = -v;
-        rows.push_back(std::move(e.row));
+        rows.push_back(&e.row);
     };
-    for (ColourEntry& e : entries)
-        if (e.n)
-            take(e);
-    for (ColourEntry& e : entries)
-        if (e.s && !e.n)
-            take(e);
-    for (ColourEntry& e : entries)
-        if (e.k && !e.n && !e.s)
-            take(e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->n)
+            take(*e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->s && !e->n)
+            take(*e);
+    for (ColourEntry* e : entries.ordered)
+        if (e->k && !e->n && !e->s)
+            take(*e);
     return rows;
 }
 
@@ -407,21 +436,25 @@ int ColourSizeLists::fillList(data::MemTable& Mvlezizlez, data::MemTable& Mcs2, 
     out.out.moveInto(Mvlezizlez);
 
     const ColourSigns signs = colourSigns(mode);
-    std::vector<ColourEntry> entries = readColours(m_conn, s, f.mag, std::pair{f.d1, f.d2},
-                                                   [signs](ColourEntry& e, const ColourLine& l) {
-                                                       if (!counts(l, signs))
-                                                           return;
-                                                       e.k = true;
-                                                       add(e.row.k, l);
-                                                   });
-    std::vector<ColourRow> colours;
-    for (ColourEntry& e : entries)
-        if (e.k) {
+    ColourEntries entries;
+    readColours(
+        m_conn, s, f.mag, std::pair{f.d1, f.d2},
+        [signs](ColourEntry& e, const ColourLine& l) {
+            if (!counts(l, signs))
+                return;
+            e.k = true;
+            add(e.row.k, l);
+        },
+        entries);
+    std::vector<const ColourRow*> colours;
+    colours.reserve(entries.ordered.size());
+    for (ColourEntry* e : entries.ordered)
+        if (e->k) {
             // Issues shown positive.
             if (mode == ColourMode::Out)
-                for (qint64& v : e.row.k)
+                for (qint64& v : e->row.k)
                     v = -v;
-            colours.push_back(std::move(e.row));
+            colours.push_back(&e->row);
         }
     writeColours(Mcs2, colours, colourNames(m_conn, s));
     return rows;
@@ -478,7 +511,8 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
     });
     if (!fromYearStart)
         walk(f.d1, [&](const StockListItem& it) { itemRow(it).kizlez = it.kizlez; });
-    const std::vector<ColourRow> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2);
+    ColourEntries entries;
+    const std::vector<const ColourRow*> colours = analysisColours(m_conn, s, f.mag, yearStart, f.d1, f.d2, entries);
 
     Mvlezizlez.disableControls();
     const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });

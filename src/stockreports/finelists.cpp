@@ -171,22 +171,22 @@ int FineLists::fillSerialList(data::MemTable& Mvlezizlez, const data::Session& s
         const QString grupaOpis = names.value(grp);
         bool first = true;
         for (const goods::SerialBalance* b : passing) {
-            out.set(grpCol, grp);
-            out.set(grupaCol, grupaOpis);
-            out.set(sbrojCol, b->sbroj);
-            out.set(sbkCol, b->kol.roundToUnits());
-            out.set(sbvCol, b->kv);
-            out.set(sbiCol, b->ki);
-            out.set(klasaCol, b->klasa);
+            out.setText(grpCol, grp);
+            out.setText(grupaCol, grupaOpis);
+            out.setText(sbrojCol, b->sbroj);
+            out.setInteger(sbkCol, b->kol.roundToUnits());
+            out.setInteger(sbvCol, b->kv);
+            out.setInteger(sbiCol, b->ki);
+            out.setInteger(klasaCol, b->klasa);
             if (first) {
                 first = false;
-                out.set(itemnoCol, itemno);
-                out.set(emCol, emField->asString());
-                out.set(opisCol, opisField->asString());
+                out.setText(itemnoCol, itemno);
+                out.setText(emCol, emField->asString());
+                out.setText(opisCol, opisField->asString());
                 out.setAmount(ksaldoCol, ksaldo);
                 out.setAmount(saldoCol, saldo);
                 out.setAmount(cenaCol, averageCost(saldo, ksaldo));
-                out.set(zbrCol, zbr);
+                out.setInteger(zbrCol, zbr);
             }
             out.appendRow();
             ++rows;
