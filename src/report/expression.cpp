@@ -60,6 +60,21 @@ qint64 wholeNumber(double d)
     return std::isnan(d) ? 0 : qint64(std::clamp(d, -kLimit, kLimit));
 }
 
+// The date and time a value names, as its fields say (a date is its
+// midnight), built without a time zone: a date turned into local time asks
+// the system for the zone on every call, once for every date a report
+// prints or compares.
+QDateTime wallClock(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        return QDateTime(d.date(), d.time(), Qt::UTC);
+    }
+    return v.toDateTime();
+}
+
 int compare(const QVariant& l, const QVariant& r)
 {
     if ((isNumeric(l) || l.isNull()) && (isNumeric(r) || r.isNull()) && !(l.isNull() && r.isNull())) {
@@ -67,7 +82,7 @@ int compare(const QVariant& l, const QVariant& r)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (isDate(l) && isDate(r)) {
-        const QDateTime x = l.toDateTime(), y = r.toDateTime();
+        const QDateTime x = wallClock(l), y = wallClock(r);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(toText(l), toText(r));
@@ -421,7 +436,7 @@ QVariant call(const Node* n, Evaluator& ev)
         // A time of day (a TIME column, or the TIME variable's "H:mm:ss")
         // is today's; QVariant turns neither into a date and time.
         const QVariant v = arg(1);
-        QDateTime when = v.toDateTime();
+        QDateTime when = wallClock(v);
         if (v.typeId() == QMetaType::QTime)
             when = QDateTime(QDate::currentDate(), v.toTime());
         else if (v.typeId() == QMetaType::QString)
@@ -633,10 +648,10 @@ QString displayText(const QVariant& value, const QString& format)
         return {};
     if (isDate(value)) {
         if (!format.isEmpty() && !format.startsWith(u'%') && !format.contains(u'0') && !format.contains(u'#'))
-            return formatDateTime(format, value.toDateTime());
+            return formatDateTime(format, wallClock(value));
         if (value.typeId() == QMetaType::QDate)
             return core::shortDateText(value.toDate());
-        const QDateTime when = value.toDateTime();
+        const QDateTime when = wallClock(value);
         return core::shortDateText(when.date()) + u' ' + core::timeText(when.time());
     }
     if (value.typeId() == QMetaType::Bool)

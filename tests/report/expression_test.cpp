@@ -44,6 +44,7 @@ TEST(ReportExpressions, EvaluateLikeTheProgramsScripts)
         {"[FormatDateTime('dd.mm.yy', r.\"date\")] [DateToStr(r.\"date\")]", "07.03.24 07.03.2024"},
         {"[FormatDateTime('d/m/yyyy hh:mm:ss', when)] [FormatDateTime('\"at\" h:nn', when)]", "7.3.2024 09:05:03 at 9:05"},
         {"[FormatDateTime('hh:nn', at)]", "09:05"},
+        {"[r.\"date\" < when] [r.\"date\" = when] [when > r.\"date\"]", "True False True"},
         {"['a' + 1] [r.\"name\" = '  Скопје  '] [r.\"amount\" > 1000]", "a1 True True"},
         {"[[not a field] [r.\"amount\"]", "[not a field] 1234,5"},
         {"['It''s'] ['a]b']", "It's a]b"},
