@@ -1,6 +1,7 @@
 #include "goods/serialstock.h"
 
 #include "data/connection.h"
+#include "data/rawnumbers.h"
 #include "data/sql.h"
 
 #include <algorithm>
@@ -52,15 +53,6 @@ void appendKeyPart(QByteArray& key, const char* at, qsizetype len)
     key.append(at, len);
 }
 
-qint64 whole(const data::ResultSet& rs, int col)
-{
-    qint64 v = 0;
-    const char* at = rs.rawData(col);
-    if (at)
-        std::from_chars(at, at + rs.rawLength(col), v);
-    return v;
-}
-
 } // namespace
 
 QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn, const QString& kcg,
@@ -104,8 +96,8 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
         auto rs = conn.query(sql);
         while (rs.next()) {
             const qsizetype ilen = qsizetype(rs.rawLength(0)), slen = qsizetype(rs.rawLength(1));
-            const int klasa = int(whole(rs, 4));
-            const bool own = whole(rs, 5) == 1;
+            const int klasa = int(data::wholeNumber(rs, 4));
+            const bool own = data::wholeNumber(rs, 5) == 1;
             key.truncate(0);
             appendKeyPart(key, rs.rawData(0), ilen);
             appendKeyPart(key, rs.rawData(1), slen);
@@ -119,10 +111,10 @@ QHash<QString, QList<SerialBalance>> warehouseSerialStock(data::Connection& conn
                                   rs.text(3), klasa, own});
             }
             Group& g = groups[*found];
-            g.sbv += whole(rs, 6);
-            g.sbi += whole(rs, 7);
-            g.kolvl += whole(rs, 8);
-            g.koliz += whole(rs, 9);
+            g.sbv += data::wholeNumber(rs, 6);
+            g.sbi += data::wholeNumber(rs, 7);
+            g.kolvl += data::wholeNumber(rs, 8);
+            g.koliz += data::wholeNumber(rs, 9);
         }
     }
     // Sorted through pointers: moving the groups themselves cost more than

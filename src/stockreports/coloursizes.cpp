@@ -1,6 +1,7 @@
 #include "stockreports/coloursizes.h"
 
 #include "data/connection.h"
+#include "data/rawnumbers.h"
 #include "data/fields.h"
 #include "data/memrows.h"
 #include "data/memtable.h"
@@ -254,15 +255,6 @@ void add(Sizes& sums, const ColourLine& l)
         sums[i] += l.own ? l.k[i] * l.vi : l.k[i];
 }
 
-qint64 whole(const data::ResultSet& rs, int col)
-{
-    qint64 v = 0;
-    const char* at = rs.rawData(col);
-    if (at)
-        std::from_chars(at, at + rs.rawLength(col), v);
-    return v;
-}
-
 // The colour rows of warehouse `mag` (its own stock-moving documents,
 // retail turnovers and dispatch notes, and the transfers in), in `d1`..`d2`
 // when given, read once row by row and handed to `take` with the entry of
@@ -313,14 +305,14 @@ void readColours(data::Connection& conn, const data::Session& s, const QString& 
             e.row.itemno = rs.text(2);
             e.row.icolor = rs.text(3);
         }
-        l.own = whole(rs, 4) == 1;
-        l.vi = int(whole(rs, 5));
+        l.own = data::wholeNumber(rs, 4) == 1;
+        l.vi = int(data::wholeNumber(rs, 5));
         l.data = rs.date(6);
-        l.vid = int(whole(rs, 7));
-        l.mat = int(whole(rs, 8));
-        l.sale = whole(rs, 9) == 1;
+        l.vid = int(data::wholeNumber(rs, 7));
+        l.mat = int(data::wholeNumber(rs, 8));
+        l.sale = data::wholeNumber(rs, 9) == 1;
         for (int i = 0; i < kSizes; ++i)
-            l.k[i] = whole(rs, 10 + i);
+            l.k[i] = data::wholeNumber(rs, 10 + i);
         take(**found, l);
     }
     out.ordered.clear();

@@ -449,30 +449,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
         later.appendPeriod(payroll::PeriodKind::Effective);
     }
     later.refreshMonth();
-    // A whole month's work (176 hours, the month's hours) at points × 100;
-    // contributions 28 % of gross (pension 18.8, health 7.5, unemployment
-    // 1.2, additional 0.5: the gross is above the minimum base of half the
-    // average pay, 30,000); income tax 10 % of gross less contributions
-    // less the exemption; net the rest.
-    QStringList rows;
-    {
-        auto rs = conn().query(data::Sql("select bruto, pio, fzo, vrab, pvrd, oslob, pdn, neto from platan2"
-                                         " where knig=? and client=? and godina=? order by sifra",
-                                         {s.knig, s.client, s.godina}));
-        while (rs.next()) {
-            QStringList r;
-            for (int i = 0; i < 8; ++i)
-                r << rs.value(i).value<Currency>().toString(2);
-            rows << r.join(u' ');
-        }
-    }
-    EXPECT_EQ(rows, (QStringList{
-                        // 400 × 100; 7520 + 3000 + 480 + 200 = 11200; (40000 − 11200 − 10000) × 10 % = 1880;
-                        // 40000 − 11200 − 1880
-                        "40000.00 7520.00 3000.00 480.00 200.00 10000.00 1880.00 26920.00",
-                        // 350 × 100; 6580 + 2625 + 420 + 175 = 9800; (35000 − 9800 − 10000) × 10 % = 1520;
-                        // 35000 − 9800 − 1520
-                        "35000.00 6580.00 2625.00 420.00 175.00 10000.00 1520.00 23680.00"}))
+    EXPECT_EQ(payRows(conn(), s), RoadPayRows)
         << qPrintable(dialogs().messages().join(u'\n'));
     const QString payrollVoucher = sub + QStringLiteral("-0008");
     later.Qplatan1.edit();
