@@ -419,14 +419,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // at 400 points, Марко at 350. The month's published amounts are loaded
     // as the administrator loads them: an average pay of 60,000 and a tax
     // exemption of 10,000.
-    {
-        QFile published(QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv")));
-        ASSERT_TRUE(published.open(QIODevice::WriteOnly));
-        published.write("godmes,mpp,dosl\n2026-01,60000,10000\n");
-    }
-    EXPECT_EQ(app::loadReferenceTable(conn(), QStringLiteral("pl_mpar"),
-                                      QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv"))),
-              1);
+    EXPECT_EQ(loadRoadPayParameters(conn(), run().workDir()), 1);
     shell::Glaven0->moduleButtonClick(QStringLiteral("B_platin"));   // "Плати Е-ПДД" opens the month's datasets
     payroll::Dm2Payroll& staff = app::DM2->payroll;
     payroll::Dm2LaterPayroll& later = app::DM2->later;

@@ -204,14 +204,7 @@ TEST_F(RoadWindowTest, AShopBillSentToTheRegisterAndItsDayPostedInTheWindows)
 // "Контирање", "Контирај" and "Во финансии".
 TEST_F(RoadWindowTest, APayrollMonthOfTwoEmployeesTypedAndPostedInItsWindows)
 {
-    {
-        QFile published(QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv")));
-        ASSERT_TRUE(published.open(QIODevice::WriteOnly));
-        published.write("godmes,mpp,dosl\n2026-01,60000,10000\n");
-    }
-    ASSERT_EQ(app::loadReferenceTable(conn(), QStringLiteral("pl_mpar"),
-                                      QDir(run().workDir()).filePath(QStringLiteral("pl_mpar.csv"))),
-              1);
+    ASSERT_EQ(loadRoadPayParameters(conn(), run().workDir()), 1);
 
     shell::Glaven0->moduleButton(QStringLiteral("B_platin"))->click();
     payroll::Tf_platin2* w = payroll::f_platin2;

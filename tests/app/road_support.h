@@ -3,11 +3,14 @@
 // amounts written as text, a voucher's lines and a document header's
 // figures as the database holds them.
 
+#include "app/reference.h"
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/session.h"
 #include "data/sql.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -103,5 +106,19 @@ inline const QStringList RoadPayRows{
     // 350 × 100; 6580 + 2625 + 420 + 175 = 9800; (35000 − 9800 − 10000) × 10 % = 1520;
     // 35000 − 9800 − 1520
     QStringLiteral("35000.00 6580.00 2625.00 420.00 175.00 10000.00 1520.00 23680.00")};
+
+// January's published payroll amounts, loaded from a file as the
+// administrator's tool loads them (the program ships none): an average pay
+// of 60,000 and a tax exemption of 10,000. The rows loaded.
+inline int loadRoadPayParameters(data::Connection& c, const QString& workDir)
+{
+    const QString path = QDir(workDir).filePath(QStringLiteral("pl_mpar.csv"));
+    QFile published(path);
+    if (!published.open(QIODevice::WriteOnly))
+        return -1;
+    published.write("godmes,mpp,dosl\n2026-01,60000,10000\n");
+    published.close();
+    return app::loadReferenceTable(c, QStringLiteral("pl_mpar"), path);
+}
 
 } // namespace kovra::test::road
