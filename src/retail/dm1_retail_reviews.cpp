@@ -6,6 +6,7 @@
 #include "retail/dm1_retail.h"
 
 #include "data/fields.h"
+#include "goods/reports/linejoins.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -26,16 +27,6 @@ const QString kSalesDays = QStringLiteral(
     " left outer join users u on (u.knig=d.knig) and (u.user_id=d.user_id)");
 const QString kCountingBills
     = QStringLiteral("(a.kcg=:kcg) and (a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)");
-// Lines of documents with their kind and item. The headers (chosen by year,
-// shop, period and kind) come first and their lines are read by the header's
-// key, whatever the table statistics say (`straight_join`, `force index`): a
-// year just filled may still carry the statistics of empty tables, and the
-// server then read every line and, for each one, every header of the kind.
-const QString kLines = QStringLiteral(
-    "from dok1 a join dok b on (b.dok=a.dok) straight_join dok2 c force index (dok2_doc) on (c.dokbroj1=a.dokbroj1)"
-    " left outer join parts p on (p.citemno=c.citemno)");
-// The same lines with the bill each belongs to, found by the line's bill key.
-const QString kBillLines = kLines + " straight_join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)";
 const QString kPeriod = QStringLiteral("(a.kcg=:kcg) and (a.data between :d1 and :d2)");
 const QString kZero = QStringLiteral("cast(0 as decimal(18,4))");
 
@@ -126,11 +117,11 @@ void Dm1Retail::initReviews()
                + where + " group by a.data";
     };
     QStringList moves{
-        movement("vlez1", "c.dolguva_m1", kLines, "(a.mag=:mag) and (b.vid=1) and (a.dok<>'krcen')"),
-        movement("vlez2", "c.dolguva_m1", kLines, "(a.mag=:mag) and (a.dok='krcen')"),
-        movement("vlez3", "c.iznos2", kLines, "(a.mag2=:mag) and (b.vid=2)"),
-        movement("izlez1", "c.iznos3", kBillLines, "(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)"),
-        movement("izlez2", "c.iznos2", kLines, "(a.mag=:mag) and (b.vid=2) and (a.dok<>'DP')")};
+        movement("vlez1", "c.dolguva_m1", goods::kDocumentLines, "(a.mag=:mag) and (b.vid=1) and (a.dok<>'krcen')"),
+        movement("vlez2", "c.dolguva_m1", goods::kDocumentLines, "(a.mag=:mag) and (a.dok='krcen')"),
+        movement("vlez3", "c.iznos2", goods::kDocumentLines, "(a.mag2=:mag) and (b.vid=2)"),
+        movement("izlez1", "c.iznos3", goods::kBillLines, "(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)"),
+        movement("izlez2", "c.iznos2", goods::kDocumentLines, "(a.mag=:mag) and (b.vid=2) and (a.dok<>'DP')")};
     Qprdata.setObjectName(QStringLiteral("Qprdata"));
     Qprdata.setSql(QStringList{
         "select x.data, cast(sum(x.vlez1) as decimal(18,4)) as vlez1, cast(sum(x.vlez2) as decimal(18,4)) as vlez2,"
@@ -152,11 +143,11 @@ void Dm1Retail::initReviews()
         "select " + item
             + "cast(sum(c.kol_vl) as decimal(18,4)) as kvlez, cast(sum(c.kol_iz) as decimal(18,4)) as kizlez,"
               " cast(sum(c.dolguva_m1) as decimal(18,4)) as dolguva, cast(sum(c.pobaruva_m1) as decimal(18,4)) as pobaruva "
-            + kLines + " where " + kPeriod + " and (a.mag=:mag) and (b.vid in (1,2)) and (c.itemno<>'')"
+            + goods::kDocumentLines + " where " + kPeriod + " and (a.mag=:mag) and (b.vid in (1,2)) and (c.itemno<>'')"
             + " group by a.dok, c.itemno",
         "union all",
         "select " + item + "cast(sum(c.kol_vl2) as decimal(18,4)), " + kZero + ", cast(sum(c.dolguva_m2) as decimal(18,4)), "
-            + kZero + ' ' + kLines + " where " + kPeriod
+            + kZero + ' ' + goods::kDocumentLines + " where " + kPeriod
             + " and (a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2) and (c.itemno<>'') group by a.dok, c.itemno",
         "order by dok, grp, itemno"});
 
@@ -164,7 +155,7 @@ void Dm1Retail::initReviews()
     Qkrcena2.setSql(QStringList{
         "select c.itemno, coalesce(p.opis_item,'') as opis_item, coalesce(p.em,'') as em, c.kol0, c.staracena, c.cena3,"
         " c.dolguva_m1, a.cbroj, a.data, a.dolguva_m1 as vkupno",
-        kLines, "where " + kPeriod + " and (a.mag=:mag) and (a.dok='krcen')", "order by a.data, a.cbroj, c.iddok2"});
+        goods::kDocumentLines, "where " + kPeriod + " and (a.mag=:mag) and (a.dok='krcen')", "order by a.data, a.cbroj, c.iddok2"});
     Qkrcena3.setObjectName(QStringLiteral("Qkrcena3"));
     Qkrcena3.setSql(QStringList{
         "select coalesce(sum(a.ddv01),0) as ddv01, coalesce(sum(a.ddv02),0) as ddv02, coalesce(sum(a.ddv05),0) as ddv05,"
@@ -194,16 +185,16 @@ void Dm1Retail::initReviews()
     const QString reportTill = QStringLiteral(" and (a.dok='dnpr') and ((:kasa=0) or (a.kasa2=:kasa))");
     QStringList dfiParts{
         dfi(itemTariff, "c.iznos3", "c.izn_ddv3", "c.iznos3*" + mk, "c.izn_ddv3*" + mk, "0",
-            kBillLines,
+            goods::kBillLines,
             "(a.dok='DP') and (d.fisk=1) and (c.iznos3<>0) and ((:kasa=0) or (d.kasa2=:kasa))"),
-        dfi(itemTariff, "c.iznos2", "c.izn_ddv", "c.iznos2*" + mk, "c.izn_ddv*" + mk, "0", kLines,
+        dfi(itemTariff, "c.iznos2", "c.izn_ddv", "c.iznos2*" + mk, "c.izn_ddv*" + mk, "0", goods::kDocumentLines,
             "(b.vid=2) and (a.dok<>'DP') and (a.fisk=1) and (c.iznos2<>0)"),
         dfi("0", "a.osn0", "0", "0", "0", "a.smena", reports, "(a.osn0>0)" + reportTill),
         dfi("1", "a.vkup01", "a.ddv01", "a.tros7/18*118", "a.tros7", "a.smena", reports, "(a.vkup01>0)" + reportTill),
         dfi("2", "a.vkup02", "a.ddv02", "a.tros8/5*105", "a.tros8", "a.smena", reports, "(a.vkup02>0)" + reportTill),
         dfi("3", "a.vkup05", "a.ddv05", "a.tros5*1.1", "a.tros5", "a.smena", reports, "(a.vkup05>0)" + reportTill),
         dfi("0", "-a.tros4", "0", "0", "0", "a.smena", reports, "(a.tros4>0)" + reportTill),
-        dfi(itemTariff, "c.iznos3", "c.izn_ddv3", "c.iznos3*" + mk, "c.izn_ddv3*" + mk, "0", kLines,
+        dfi(itemTariff, "c.iznos3", "c.izn_ddv3", "c.iznos3*" + mk, "c.izn_ddv3*" + mk, "0", goods::kDocumentLines,
             "(a.dok='DP') and (c.iznos3<>0) and not exists (select 1 from dok3 d where d.dokbroj1=a.dokbroj1)")};
     Qdfi.setObjectName(QStringLiteral("Qdfi"));
     Qdfi.setSql(QStringList{dfiParts.join(QStringLiteral("\nunion all\n")), "order by data, smena, ddvt"});

@@ -1,5 +1,6 @@
 #include "data/fields.h"
 #include "goods/reports/dm1_goods_reports.h"
+#include "goods/reports/linejoins.h"
 #include "goods/reports/stockcardsql.h"
 #include "goods/document.h"
 
@@ -26,17 +27,6 @@ const QString PLT = QStringLiteral("left(cast(a.NPLT as char),4)");
 // Lines of goods, not of services.
 const QString GoodsLines = QStringLiteral("(c.itemno<>'') and (coalesce(p.usluga,0)<>1)");
 const QString ShopPeriod = QStringLiteral("(a.kcg=:kcg) and (a.data between :d1 and :d2)");
-// Lines of the headers a statement chooses, read after them by the header's
-// key whatever the table statistics say (`straight_join`, `force index`: with
-// the statistics of a year just filled the server read every line and, for
-// each, every header of the kind).
-const QString WithLines = QStringLiteral(
-    "from dok1 a join dok b on (b.dok=a.dok) straight_join dok2 c force index (dok2_doc) on (c.dokbroj1=a.dokbroj1)"
-    " left outer join parts p on (p.citemno=c.citemno)");
-// The same lines with the bill each belongs to, found by the line's bill key.
-const QString WithBillLines
-    = WithLines + QStringLiteral(" straight_join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2)");
-
 // Half to even of num / den (den > 0).
 qint64 roundDiv(qint64 num, qint64 den)
 {
@@ -195,7 +185,7 @@ void Dm1GoodsReports::setUpRetailBooks()
     };
     const QString kind = QStringLiteral("min(b.dok_opis)");
     const QString cb = QStringLiteral("min(a.cbroj)");
-    const QString lines = WithLines;
+    const QString lines = kDocumentLines;
     const QString goods = QStringLiteral(" and ") + GoodsLines;
     const QString byDoc = QStringLiteral("a.data, a.dok, a.broj, a.NPLT");
     const QString issues = QStringLiteral("(a.mag=:mag) and (b.vid=2) and ");
@@ -214,7 +204,7 @@ void Dm1GoodsReports::setUpRetailBooks()
                 QStringLiteral("sum(c.pobaruva_m1+c.izn_ddv2)"), QStringLiteral("sum(c.iznos2)"), Z, lines,
                 QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)") + goods, byDoc)
         << part(8, QStringLiteral("'DP'"), QStringLiteral("'Д.Ф.И. '"), Z, Z, QStringLiteral("sum(c.pobaruva_m1)"),
-                WithBillLines, QStringLiteral("(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)") + goods,
+                kBillLines, QStringLiteral("(a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk)") + goods,
                 QStringLiteral("a.data"))
         << part(5, QStringLiteral("min(a.dok)"),
                 QStringLiteral("concat(") + kind + QStringLiteral(", ' ', ") + cb + QStringLiteral(", ' ', min(a.mag2))"), Z,
@@ -262,14 +252,14 @@ void Dm1GoodsReports::setUpRetailBooks()
     Qetu.setSql(QStringList{
         cols.arg(QStringLiteral("d.pblok"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis3"),
                  QStringLiteral("c.iznos3"), QStringLiteral("c.izn_ddv3"), QStringLiteral("c.dokbroj2"))
-            + WithBillLines + QStringLiteral(" where ")
+            + kBillLines + QStringLiteral(" where ")
             + ShopPeriod
             + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk) and (p.usluga=1)"
                              " and (c.iznos3<>0)"),
         QStringLiteral("union all"),
         cols.arg(QStringLiteral("a.broj"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis"),
                  QStringLiteral("c.iznos2"), QStringLiteral("c.izn_ddv"), QStringLiteral("c.dokbroj2"))
-            + WithLines + QStringLiteral(" where ") + ShopPeriod
+            + kDocumentLines + QStringLiteral(" where ") + ShopPeriod
             + QStringLiteral(" and (a.mag=:mag) and (b.vid=2) and (a.dok<>'DP') and (p.usluga=1) and (c.iznos2<>0)"),
         QStringLiteral("union all"),
         cols.arg(QStringLiteral("a.broj"), QStringLiteral("'Сервис, Монтажа, '"), QStringLiteral("'Поправка...'"),
@@ -297,7 +287,7 @@ void Dm1GoodsReports::setUpInvoices()
     Qfak2a.setSql(QStringList{
         QStringLiteral("select c.*, p.opis_item, p.em, p.ddvt, p.descr_item, p.unt, a.cbroj, a.data, a.mag as mag5,"
                        " a.grabat, a.avansna, a.afaktura, a.firdel, a.datafak, d.firdel_opis"),
-        WithLines + QStringLiteral(" left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel) and (a.firdel<>'')"),
+        kDocumentLines + QStringLiteral(" left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel) and (a.firdel<>'')"),
         invoiceDocs, QStringLiteral("order by a.data, a.dokbroj1, c.iddok2")});
     Qfak2a.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 221);
     Qfak2a.addCalculatedField(QStringLiteral("em2"), FieldType::String, 10);
@@ -340,7 +330,7 @@ void Dm1GoodsReports::setUpInvoices()
                                  " min(a.data) as data, min(a.mag) as mag, min(a.grabat) as grabat,"
                                  " max(a.avansna) as avansna, min(a.anfakt) as anfakt, min(a.afaktura) as afaktura,"
                                  " min(a.firdel) as firdel"),
-            WithLines,
+            kDocumentLines,
             QStringLiteral("where (a.kcg=:kcg) and (a.cfirma=:cfirma) and (a.faktura=:faktura) and (b.vid=2)"),
             QStringLiteral("group by ") + group + QStringLiteral("c.itemno, c.rabatp, c.cena01, c.cena2"),
             QStringLiteral("order by ") + order};
