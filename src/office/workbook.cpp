@@ -217,7 +217,7 @@ void Sheet::setValue(int row, int col, const QVariant& value)
     Data& data = at(row, col);
     data.formula = false;
     if (value.typeId() == QMetaType::QString) {
-        const QString& text = *static_cast<const QString*>(value.constData());
+        const QString text = value.toString();   // shares the variant's text
         data.value = text.startsWith(QLatin1Char('\'')) ? QVariant(text.sliced(1)) : value;
     } else {
         data.value = value;
@@ -388,7 +388,7 @@ void Workbook::saveAs(const QString& path) const
             } else {
                 switch (v.typeId()) {
                 case QMetaType::QString: {
-                    const QString& text = *static_cast<const QString*>(v.constData());
+                    const QString text = v.toString();
                     error = text.isEmpty() ? worksheet_write_blank(ws, r, c, formats.get(style))
                                            : worksheet_write_string(ws, r, c, text.toUtf8().constData(), formats.get(style));
                     break;
