@@ -85,8 +85,12 @@ protected:
                              QString::fromLatin1(kol0), QString::fromLatin1(kol_vl), QString::fromLatin1(kol_iz)}));
         return dokbroj1;
     }
-    static QString pdfOf(const report::PreparedReport& pages, const QString& path)
+    // Writes the print to the temp folder, or to KOVRA_SHOT_DIR when set (the
+    // pictures kept with the documentation), and returns its first bytes.
+    QString pdfOf(const report::PreparedReport& pages, const QString& name)
     {
+        const QByteArray shot = qgetenv("KOVRA_SHOT_DIR");
+        const QString path = shot.isEmpty() ? temp.filePath(name) : QString::fromLocal8Bit(shot) + u'/' + name;
         EXPECT_TRUE(report::exportPdf(pages, path));
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.read(5)) : QString();
@@ -134,7 +138,7 @@ TEST_F(NeedsTest, NeedsReportGivesNeedIssuedAndDifference)
     EXPECT_TRUE(allText(printed).contains(QStringLiteral("нетребувани материјали за Работен налог")));
     EXPECT_TRUE(allText(printed).contains(Order));
     EXPECT_TRUE(allText(printed).contains(QStringLiteral("Лепак")));
-    EXPECT_EQ(pdfOf(printed, temp.filePath(QStringLiteral("needs.pdf"))), QStringLiteral("%PDF-"));
+    EXPECT_EQ(pdfOf(printed, QStringLiteral("frxRQproizv6.pdf")), QStringLiteral("%PDF-"));
 }
 
 // Receipt of 10 pieces, a batch of 4 taking 1.5 with 10 % reserve: a need
@@ -243,7 +247,7 @@ TEST_F(NeedsTest, ProductionCalculationsPrintBothSides)
         EXPECT_TRUE(receiptSide.contains(QString::fromUtf8(t))) << t;
     EXPECT_TRUE(receiptSide.contains(QStringLiteral("0.25")) || receiptSide.contains(QStringLiteral("0,25")));
     EXPECT_FALSE(pages->reports().Qproizv22.isActive());
-    EXPECT_EQ(pdfOf(reps->lastPreview()->report(), temp.filePath(QStringLiteral("calc.pdf"))), QStringLiteral("%PDF-"));
+    EXPECT_EQ(pdfOf(reps->lastPreview()->report(), QStringLiteral("frxRQproizv22.pdf")), QStringLiteral("%PDF-"));
 
     // A receipt line taken from the board: the issue side finds it under the board.
     db().exec(data::Sql("update dok2 set itemno2='007' where dokbroj1=?", {receipt}));
