@@ -331,7 +331,9 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
                           rs.amount(6), rs.amount(8), rs.value(7).toInt() == 1});
     }
     // Lines without a price take the warehouse price of today, all of them
-    // in one statement.
+    // in one statement, or in four read at once for a long list. Those reads
+    // see only committed documents; this unit writes no receipt, issue or
+    // transfer before them (reservations and purchase orders carry no value).
     goods::PricePoint today;
     today.data = QDate::currentDate();
     today.iddok1 = 1000000000;
@@ -340,7 +342,9 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
     for (const Line& l : lines)
         if (l.cena == Currency())
             unpriced.append(goods::StockPair{l.mag, l.itemno2});
-    const QHash<QString, goods::PurchasePrice> prices = goods::nab_cenaOfPairs(c, m_session, today, unpriced);
+    constexpr qsizetype LongList = 200;
+    const QHash<QString, goods::PurchasePrice> prices =
+        goods::nab_cenaOfPairs(c, m_session, today, unpriced, unpriced.size() >= LongList ? 4 : 1);
     int done = 0;
     for (const Line& l : lines) {
         Currency kol = l.kol;

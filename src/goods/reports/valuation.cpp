@@ -2,8 +2,10 @@
 #include "goods/reports/valuation_pairs.h"
 
 #include "core/text.h"
+#include "data/readahead.h"
 #include "data/sql.h"
 
+#include <QDataStream>
 #include <QSet>
 
 #include <algorithm>
@@ -116,7 +118,7 @@ PurchasePrice nab_cena(data::Connection& conn, const data::Session& s, const Pri
 }
 
 QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data::Session& s, const PricePoint& at,
-                                             const QList<StockPair>& pairs)
+                                             const QList<StockPair>& pairs, int parallel)
 {
     // The pairs as nab_cena reads them, each once; every pair as the caller
     // wrote it gets its answer (an empty warehouse or item gets 0).
@@ -181,16 +183,50 @@ QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data
         " where (h.kcg=:kcg) and (h.data<=:data) and (((h.mag=p.mag) and (k.vid in (1,2)) and (h.dokbroj1<>:dokbroj1))"
         " or ((h.mag2=p.mag) and (k.vid=2)))"
         " group by p.mag, p.itemno");
+    // At most 1,000 pairs a statement; with `parallel` reads, the pairs are
+    // spread evenly over at least that many statements.
     constexpr qsizetype Batch = 1000;
-    for (qsizetype from = 0; from < toSum.size(); from += Batch) {
+    const qsizetype reads = std::max(1, parallel);
+    const qsizetype perStatement = std::min(Batch, (toSum.size() + reads - 1) / reads);
+    QList<Sql> statements;
+    for (qsizetype from = 0; from < toSum.size(); from += perStatement) {
         Sql sql(head);
-        for (qsizetype i = from; i < std::min(toSum.size(), from + Batch); ++i)
+        for (qsizetype i = from; i < std::min(toSum.size(), from + perStatement); ++i)
             sql += Sql(i == from ? "select ? as mag, ? as itemno" : " union all select ?, ?", {toSum[i].mag, toSum[i].itemno});
         sql += Sql(tail);
-        auto rs = conn.query(pointValues(std::move(sql), s, at));
-        while (rs.next())
-            byRead.insert(StockPair{rs.text(0), rs.text(1)}.key(),
-                          fromMovements({rs.amount(2), rs.amount(3), rs.amount(4), rs.amount(5)}, at.issueKind));
+        statements.append(pointValues(std::move(sql), s, at));
+    }
+    const auto take = [&](const QString& mag, const QString& itemno, const Movements& m) {
+        byRead.insert(StockPair{mag, itemno}.key(), fromMovements(m, at.issueKind));
+    };
+    if (reads == 1 || statements.size() == 1) {
+        for (const Sql& sql : statements) {
+            auto rs = conn.query(sql);
+            while (rs.next())
+                take(rs.text(0), rs.text(1), {rs.amount(2), rs.amount(3), rs.amount(4), rs.amount(5)});
+        }
+    } else {
+        data::ReadAhead ahead(conn.params(), int(reads));
+        for (Sql& sql : statements)
+            ahead.add(std::move(sql), [](const data::ResultSet& rs, data::RecordBlock& out) {
+                QDataStream ds(&out.bytes(), QIODevice::WriteOnly | QIODevice::Append);
+                ds << rs.text(0) << rs.text(1);
+                for (int i = 2; i < 6; ++i)
+                    ds << rs.amount(i).raw();
+                out.end();
+            });
+        data::RecordBlock block;
+        int statement = 0;
+        while (ahead.next(block, statement))
+            for (qsizetype r = 0; r < block.count(); ++r) {
+                const QByteArray bytes = block.record(r).toByteArray();
+                QDataStream ds(bytes);
+                QString mag, itemno;
+                qint64 raw[4] = {};
+                ds >> mag >> itemno >> raw[0] >> raw[1] >> raw[2] >> raw[3];
+                take(mag, itemno,
+                     {Currency::fromRaw(raw[0]), Currency::fromRaw(raw[1]), Currency::fromRaw(raw[2]), Currency::fromRaw(raw[3])});
+            }
     }
 
     std::optional<bool> fl6;

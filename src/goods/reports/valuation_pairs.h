@@ -16,7 +16,13 @@ namespace kovra::goods {
 // all the pairs are summed in one statement (per 1,000 pairs), which reads
 // in full only the lines whose header counts. Keyed by StockPair::key() of
 // each pair given.
+//
+// With `parallel` above 1 the pairs are spread over that many statements,
+// read at once, each on a connection of its own (the server runs one
+// statement on one core). Those reads see only committed documents, not
+// what the caller's open unit has written: a caller whose unit has written
+// receipts, issues or transfers that count reads with 1.
 QHash<QString, PurchasePrice> nab_cenaOfPairs(data::Connection& conn, const data::Session& s, const PricePoint& at,
-                                             const QList<StockPair>& pairs);
+                                             const QList<StockPair>& pairs, int parallel = 1);
 
 } // namespace kovra::goods

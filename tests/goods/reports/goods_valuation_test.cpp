@@ -187,6 +187,8 @@ TEST_F(ValuationTest, ManyPairsAtOnceAnswerAsOneByOne)
             point.iddok2 = lineIds(own).at(1);
         }
         const QHash<QString, PurchasePrice> many = nab_cenaOfPairs(db(), session(), point, pairs);
+        // Spread over three connections read at once: the same answers.
+        const QHash<QString, PurchasePrice> spread = nab_cenaOfPairs(db(), session(), point, pairs, 3);
         for (const StockPair& pair : pairs) {
             PricePoint one = point;
             one.mag = pair.mag;
@@ -195,6 +197,8 @@ TEST_F(ValuationTest, ManyPairsAtOnceAnswerAsOneByOne)
             ASSERT_TRUE(many.contains(pair.key())) << c.what << ' ' << qPrintable(pair.key());
             EXPECT_EQ(many.value(pair.key()).cena, single.cena) << c.what << ' ' << qPrintable(pair.key());
             EXPECT_EQ(many.value(pair.key()).moznanabavna, single.moznanabavna) << c.what << ' ' << qPrintable(pair.key());
+            EXPECT_EQ(spread.value(pair.key()).cena, single.cena) << c.what << " spread " << qPrintable(pair.key());
+            EXPECT_EQ(spread.value(pair.key()).moznanabavna, single.moznanabavna) << c.what << " spread " << qPrintable(pair.key());
             priced += single.cena != Currency() ? 1 : 0;
         }
     }
