@@ -6,7 +6,8 @@
 // each) into an empty kind; each fill through the book's rules, numbering
 // and guards in one transaction, its rows written in batches. Opening and
 // the filter: best of 5; the ledger fill and the INSERT ... SELECT: in
-// turns, KOVRA_BENCH_ROUNDS times (3), each round's ratio and their median.
+// turns, after one INSERT ... SELECT not timed, KOVRA_BENCH_ROUNDS times
+// (3), each round's ratio and their median.
 // Usage: KOVRA_BENCH_PORT=3306 books_kvif_bench [rows] [invoices]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
 #include "bench_server.h"
@@ -132,7 +133,11 @@ int main(int argc, char** argv)
         return ms;
     };
     // The fill and the reference taken in turns, the filled rows deleted
-    // after each, so that both meet the server in the same state.
+    // after each, so that both meet the server in the same state: the
+    // other's rows just deleted, their numbers the ones written again.
+    // One reference, not timed, goes first, so that the first round's does
+    // not meet a book that never held them while its fill does.
+    reference();
     const int asked = qEnvironmentVariableIntValue("KOVRA_BENCH_ROUNDS");
     const int rounds = asked > 0 ? asked : 3;
     std::vector<double> ratios;

@@ -45,29 +45,46 @@ const QStringList BookSelect{
                    " and (a.data between :d1 and :d2)"),
     QStringLiteral("order by a.no")};
 
-// Ledger lines posted by hand (no goods document behind them) of a client-year.
-QString ledgerSelect(const QString& accounts, const QString& extra, const QString& order)
+// Ledger lines posted by hand (no goods document behind them) of a client-year,
+// with the partner's columns where `partners`.
+QString ledgerSelect(bool partners, const QString& accounts, const QString& extra, const QString& order)
 {
     return QStringLiteral("select a.data, a.konto, a.firma, a.vvrska, a.nalog, a.zabeleska,"
-                          " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta,"
-                          " a.opis, f.fir_edb, f.fir_ime, f.fir_adresa, f.fir_mesto"
-                          " from gkniga a left outer join firmi f on (f.cfirma=a.cfirma)"
-                          " where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
-                          " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
+                          " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta, a.opis")
+           + (partners ? QStringLiteral(", f.fir_edb, f.fir_ime, f.fir_adresa, f.fir_mesto"
+                                        " from gkniga a left outer join firmi f on (f.cfirma=a.cfirma)")
+                       : QStringLiteral(" from gkniga a"))
+           + QStringLiteral(" where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
+                            " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
            + extra + QStringLiteral(" and (") + accounts + QStringLiteral(") ") + order;
 }
 
-// The hand-posted incoming and outgoing invoice lines the ledger fill reads.
-const QString IncomingLedger = ledgerSelect(QStringLiteral("((a.konto like '220%') and (a.pobaruva<>0))"
-                                                           " or ((a.konto like '221%') and (a.pobeur<>0))"
-                                                           " or ((a.konto like '130%') and (a.dolguva<>0))"),
-                                            QStringLiteral(" and (a.opis<>'')"),
-                                            QStringLiteral("order by a.nalog, a.red, a.opis"));
-const QString OutgoingLedger =
-    ledgerSelect(QStringLiteral("((a.konto like '120%') and (a.dolguva<>0))"
-                                " or ((a.konto like '121%') and (a.doleur<>0))"
-                                " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
-                 QString(), QStringLiteral("order by a.nalog, a.opis, a.konto"));
+// The hand-posted incoming and outgoing invoice lines.
+QString incomingLedger(bool partners)
+{
+    return ledgerSelect(partners,
+                        QStringLiteral("((a.konto like '220%') and (a.pobaruva<>0))"
+                                       " or ((a.konto like '221%') and (a.pobeur<>0))"
+                                       " or ((a.konto like '130%') and (a.dolguva<>0))"),
+                        QStringLiteral(" and (a.opis<>'')"), QStringLiteral("order by a.nalog, a.red, a.opis"));
+}
+QString outgoingLedger(bool partners)
+{
+    return ledgerSelect(partners,
+                        QStringLiteral("((a.konto like '120%') and (a.dolguva<>0))"
+                                       " or ((a.konto like '121%') and (a.doleur<>0))"
+                                       " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
+                        QString(), QStringLiteral("order by a.nalog, a.opis, a.konto"));
+}
+const QString IncomingLedger = incomingLedger(true);
+const QString OutgoingLedger = outgoingLedger(true);
+// The ledger fill's lines: the partner's columns are no part of a book's
+// row (the book reads its partners' names itself), and joining them made
+// the server's read of the lines half as long again or more. (Without the
+// join a partner held twice in `firmi` no longer doubles a line, which the
+// fill's duplicate test dropped anyway.)
+const QString IncomingLedgerLines = incomingLedger(false);
+const QString OutgoingLedgerLines = outgoingLedger(false);
 
 } // namespace
 
@@ -503,7 +520,7 @@ KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
     Qkvif_dok.setFiltered(false);
     std::vector<KvifNewRow> rows;
     {
-        auto rs = m_conn.query(data::Sql(kvifIncoming(vid) ? IncomingLedger : OutgoingLedger)
+        auto rs = m_conn.query(data::Sql(kvifIncoming(vid) ? IncomingLedgerLines : OutgoingLedgerLines)
                                    .bind("kcg", m_shell.scope().kcg())
                                    .bind("d1", d1)
                                    .bind("d2", d2));
@@ -604,6 +621,12 @@ KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString
                     run.rows = int(i + 1);
                     if (status)
                         status(QString::number(run.rows));
+                    // A written batch leaves the dataset (its fields stay):
+                    // each apply goes over its own batch, not over every row
+                    // written before it.
+                    out.close();
+                    if (i + 1 < fresh.size())
+                        out.open();
                 }
             }
         }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});

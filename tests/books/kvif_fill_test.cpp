@@ -52,6 +52,32 @@ TEST_F(KvifFillTest, LedgerFillTakesHandPostedInvoicesOnceWithoutTheOpeningVouch
     EXPECT_EQ(rows().last(), QStringLiteral("3 31.12 7 VF-7 70.0000 0"));
 }
 
+// A fill whose second batch fails leaves nothing of the first, the book as
+// it was and no row pending; the fill run again writes every row, numbered
+// from the start.
+TEST_F(KvifFillTest, AFillFailingInItsSecondBatchWritesNothing)
+{
+    db().exec(QStringLiteral(
+        "insert into gkniga (knig, client, godina, kcg, nalog, red, konto, firma, cfirma, data, opis, zabeleska,"
+        " vvrska, pobaruva, svaluta, dokbroj1)"
+        " select 1, 1, 2025, '1#1#2025', concat('10-', lpad(seq div 50, 4, '0')), seq, '2200', 5, '1#1#5',"
+        " date_add('2025-01-01', interval seq % 300 day), 'Фактура', 'белешка', concat('VF-', seq), 100, 'MKD', ''"
+        " from seq_1_to_700"));
+    db().exec(QStringLiteral("create trigger kvif_dok_fails before insert on kvif_dok for each row"
+                             " if new.no = 650 then signal sqlstate '45000' set message_text='book down'; end if"));
+    EXPECT_ANY_THROW(kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    EXPECT_EQ(statuses, (QStringList{"500"}));
+    EXPECT_EQ(scalar("select count(*) from kvif_dok").toInt(), 0);
+    EXPECT_EQ(kvif->Qkvif_dok.recordCount(), 0);
+
+    db().exec(QStringLiteral("drop trigger kvif_dok_fails"));
+    EXPECT_EQ(kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31)).rows, 700);
+    EXPECT_EQ(scalar("select concat(count(*), ' ', min(no), ' ', max(no), ' ', count(distinct faktura)) from kvif_dok")
+                  .toString(),
+              QStringLiteral("700 1 700 700"));
+    EXPECT_EQ(kvif->Qkvif_dok.recordCount(), 700);
+}
+
 TEST_F(KvifFillTest, CurrencyKindsCarryTheCurrencyAndNoVat)
 {
     setKind("viu");
