@@ -25,20 +25,31 @@ const QString LotBySummaryName = QStringLiteral("order by grp, zbirno, itemno, l
 // The lot queries' two halves: the warehouse's own lines per item and lot,
 // and the transfers that carried a lot in, as intake, per item, lot and ec;
 // the item master joined after summing. `lotFilter` narrows both halves.
+// Each half reads the period's headers of the warehouse by date from its key
+// (its own documents by `dok1_mag_date`, the transfers it received by
+// `dok1_mag2`), then their kind and their lines by the header's key, whatever
+// the table statistics say: left to choose, the server read the kinds first
+// and the headers by kind and number (`dok1_list`), and grouping the same
+// lines in that order took twice as long.
 QStringList lotSql(const QString& lotFilter, const QString& order)
 {
-    const QString lines = QStringLiteral(
-        " from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
-        " where (h.kcg=:kcg) and (h.data between :d1 and :d2) and (l.itemno<>'')")
-                          + lotFilter;
+    const auto lines = [&lotFilter](QLatin1StringView headerKey) {
+        return QStringLiteral(" from dok1 h force index (%1) straight_join dok k on (k.dok=h.dok)"
+                              " straight_join dok2 l force index (dok2_doc) on (l.dokbroj1=h.dokbroj1)"
+                              " where (h.kcg=:kcg) and (h.data between :d1 and :d2) and (l.itemno<>'')")
+                   .arg(headerKey)
+               + lotFilter;
+    };
     return {QStringLiteral("select coalesce(p.grp,'') as grp, x.itemno, x.lot, x.ec, x.kvlez, x.kizlez, x.dolguva,"
                            " x.pobaruva, coalesce(p.opis_item,'') as opis_item, coalesce(p.em,'') as em,"
                            " coalesce(p.ddvt,0) as ddvt, coalesce(p.zbirno,'') as zbirno from ("),
             QStringLiteral("select l.itemno, l.lot, max(l.ec) as ec, sum(l.kol_vl) as kvlez, sum(l.kol_iz) as kizlez,"
                            " sum(l.dolguva_m1) as dolguva, sum(l.pobaruva_m1) as pobaruva")
-                + lines + QStringLiteral(" and (h.mag=:mag) and (k.vid in (1,2)) group by l.itemno, l.lot"),
+                + lines(QLatin1StringView("dok1_mag_date"))
+                + QStringLiteral(" and (h.mag=:mag) and (k.vid in (1,2)) group by l.itemno, l.lot"),
             QStringLiteral("union all"),
-            QStringLiteral("select l.itemno, l.lot, l.ec, sum(l.kol_vl2), 0.0, sum(l.dolguva_m2), 0.0") + lines
+            QStringLiteral("select l.itemno, l.lot, l.ec, sum(l.kol_vl2), 0.0, sum(l.dolguva_m2), 0.0")
+                + lines(QLatin1StringView("dok1_mag2"))
                 + QStringLiteral(" and (h.mag2=:mag) and (k.vid=2) group by l.itemno, l.lot, l.ec"),
             QStringLiteral(") x left outer join parts p on (p.citemno=concat(:kn_pgr,'#',x.itemno))"), order};
 }
