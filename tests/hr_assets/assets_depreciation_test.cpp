@@ -95,6 +95,57 @@ TEST_F(DepreciationTest, TheResidualValueStopsDepreciationInTheNextYearToo)
     }
 }
 
+TEST_F(DepreciationTest, MovementsOfThePeriodShareTheResidualAndTheCostThatLeft)
+{
+    using M = FixedAssets::Method;
+    struct Move {
+        QDate data;
+        const char* dok;
+        qint64 nabavna, ispravka;
+    };
+    const struct {
+        const char* name;
+        M method;
+        qint64 residual;
+        std::vector<Move> moves;
+        QStringList expected;   // the AMO rows of 31 December 2025
+    } cases[] = {
+        // The residual takes what it needs of the first acquisition (20,000
+        // of 30,000) and nothing of the second.
+        {"by days, the residual from the acquisitions in order", M::Daily, 20000,
+         {{QDate(2025, 7, 1), "NAB", 30000, 0}, {QDate(2025, 10, 1), "NAB", 30000, 0}},
+         {"501/5014 183 денови", "748/7479 91 денови"}},
+        // 20,000 of cost left in April; the June acquisition of 10,000 takes
+        // 10,000 of it, the September one the other 10,000.
+        {"by months, the cost that left from the acquisitions in order", M::Monthly, 0,
+         {{QDate(2023, 1, 1), "NAB", 120000, 0}, {QDate(2024, 12, 31), "AMO", 0, 120000},
+          {QDate(2025, 4, 30), "OTP", -20000, -20000}, {QDate(2025, 6, 15), "NAB", 10000, 0},
+          {QDate(2025, 9, 10), "NAB", 50000, 0}},
+         {"1000/10000 3 мес."}},
+        // A movement of the period with a negative cost and a positive
+        // depreciation counts under both rules: the book value brought in is
+        // -6,000, so nothing is charged (counted once it would be 7,000).
+        {"by days, a negative cost with a positive depreciation counted twice", M::Daily, 0,
+         {{QDate(2024, 1, 1), "NAB", 120000, 0}, {QDate(2024, 12, 31), "AMO", 0, 100000},
+          {QDate(2025, 6, 30), "OTP", -12000, 1000}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec("DELETE FROM osn_promet", {});
+        db().exec("DELETE FROM osn_maticna", {});
+        asset(QStringLiteral("P"), "10", 1, c.residual);
+        for (const Move& m : c.moves)
+            move(QStringLiteral("P"), m.data, QLatin1String(m.dok), m.nabavna, m.ispravka, m.nabavna > 0 ? 1 : 0);
+        service().depreciate(QStringLiteral("P"), QDate(2025, 12, 31), {}, c.method);
+        QStringList amo;
+        for (const hr_assets::Movement& m : service().movements(QStringLiteral("P")))
+            if (m.dok == u"AMO" && m.data == QDate(2025, 12, 31))
+                amo << QStringLiteral("%1/%2 %3").arg(m.ispravka.roundToUnits()).arg(m.osnovica.roundToUnits()).arg(m.broj);
+        EXPECT_EQ(amo, c.expected);
+    }
+}
+
 TEST_F(DepreciationTest, ARerunOfADateKeepsOnlyTheRowsItWritesAgain)
 {
     const QDate d(2025, 12, 31);

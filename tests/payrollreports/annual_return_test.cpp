@@ -60,6 +60,58 @@ TEST(AnnualReturnAmounts, PropertyHolidayAndChecks)
     EXPECT_TRUE(checkRow("09", 10111, 0, 1000, 9111).green);
 }
 
+TEST(AnnualReturnAmounts, KindAndTaxOfAGatheredRowByItsCodes)
+{
+    // One employee of one payroll gathered into kind "01" (code "01"); the
+    // kinds of codes "1g" and "1a" are "05" and "1a".
+    struct Case {
+        const char* sif_drug;
+        bool invalid, z3, pl_invalid;
+        const char* vid;
+        qint64 persdan;
+    };
+    const Case cases[] = {
+        {"", false, false, false, "01", 1281},
+        {"242", false, false, false, "05", 1281},    // special, taxed
+        {"243", false, false, false, "05", 0},
+        {"245", false, false, false, "05", 0},
+        {"244", false, false, false, "01", 0},       // no tax, not special
+        {"310", false, false, false, "05", 1281},    // a 3xx code taxed without z3
+        {"310", false, true, false, "05", 0},
+        {"242", true, false, false, "1a", 1281},     // an invalid employee
+        {"242", true, false, true, "01", 0},         // of an invalid company: the kind stays, no tax
+        {"", false, false, true, "01", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sif_drug) + (c.invalid ? " invalid" : "") + (c.z3 ? " z3" : "") +
+                     (c.pl_invalid ? " pl_invalid" : ""));
+        PaidEmployee e;
+        e.sifra = 7;
+        e.sif_drug = QLatin1String(c.sif_drug);
+        e.invalid = c.invalid;
+        e.z3 = c.z3;
+        e.bruto = Currency::fromUnits(30000);
+        e.odbitoci = Currency::fromUnits(8400);
+        e.danos = Currency::fromUnits(8788);
+        e.persdan = Currency::fromUnits(1281);
+        e.neto = Currency::fromUnits(20319);
+        PayrollMonth m;
+        m.godmes = QStringLiteral("2024-03");
+        m.obvrska = QStringLiteral("101");
+        m.dane = true;
+        ClientFacts client;
+        client.pl_invalid = c.pl_invalid;
+        const QList<ReturnRow> rows = gatherRows(
+            {m}, QStringLiteral("01"), QStringLiteral("01"),
+            [](const QString& kod) { return kod == u"1g" ? QStringLiteral("05") : kod; }, client,
+            [&e](const QString&) { return QList<PaidEmployee>{e}; });
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].vid, QLatin1String(c.vid));
+        EXPECT_EQ(rows[0].persdan, c.persdan);
+        EXPECT_EQ(rows[0].neto, 20319);
+    }
+}
+
 class AnnualGatheringTest : public AnnualReturnTest {
 protected:
     void SetUp() override

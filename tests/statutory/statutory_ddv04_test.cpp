@@ -113,12 +113,80 @@ TEST(Ddv04Check, ToleranceAndPairs)
         EXPECT_EQ(k.pole25, c.pole25);
         EXPECT_EQ(k.pole26, c.pole26);
     }
+    // The other pairs: 05/06 at 5 % (a credit note's negative amounts by
+    // the same tolerance), 11 against the IPDO total, 26 against 17 alone,
+    // and the IPDOP totals with 16 and 17 together.
+    const QHash<QString, qint64> received{{"ipdop", 10000}, {"ipdopd", 1800}, {"pole16", 10000},
+                                          {"pole17", 1800}, {"pole25", 10000}, {"pole26", 1800}};
+    auto with = [&](QHash<QString, qint64> changes) {
+        QHash<QString, qint64> v = received;
+        v.insert(changes);
+        return v;
+    };
+    const struct {
+        const char* name;
+        QHash<QString, qint64> values;
+        bool rate5, ipdo, pole25, pole26, ipdop;
+    } pairs[] = {
+        {"5 %: 10 off", with({{"pole05", 20000}, {"pole06", 1010}}), true, true, true, true, true},
+        {"5 %: 11 off", with({{"pole05", 20000}, {"pole06", 1011}}), false, true, true, true, true},
+        {"5 %: 11 under", with({{"pole05", 20000}, {"pole06", 989}}), false, true, true, true, true},
+        {"5 %: a credit note", with({{"pole05", -20000}, {"pole06", -990}}), true, true, true, true, true},
+        {"11 equals the IPDO total", with({{"pole11", 700}, {"ipdo", 700}}), true, true, true, true, true},
+        {"11 differs from the IPDO total", with({{"pole11", 700}, {"ipdo", 699}}), true, false, true, true, true},
+        {"26 differs from 17", with({{"pole26", 1799}}), true, true, true, false, true},
+        {"IPDOP VAT 11 off, 17 and 26 with it", with({{"ipdopd", 1811}, {"pole17", 1811}, {"pole26", 1811}}), true, true,
+         true, true, false},
+        {"IPDOP VAT 10 off", with({{"ipdopd", 1790}, {"pole17", 1790}, {"pole26", 1790}}), true, true, true, true, true},
+        {"16 differs from the IPDOP total", with({{"pole16", 9999}, {"pole25", 9999}}), true, true, true, true, false},
+        {"17 differs from the IPDOP VAT", with({{"pole17", 1801}, {"pole26", 1801}}), true, true, true, true, false},
+    };
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.name);
+        const statutory::DdvCheck k = statutory::ddvCheck([&](const QString& f) { return c.values.value(f); });
+        EXPECT_EQ(k.rate5, c.rate5);
+        EXPECT_EQ(k.ipdo, c.ipdo);
+        EXPECT_EQ(k.pole25, c.pole25);
+        EXPECT_EQ(k.pole26, c.pole26);
+        EXPECT_EQ(k.ipdop, c.ipdop);
+        EXPECT_TRUE(k.rate18 && k.rate10);
+    }
+
     const QHash<QString, qint64> debt{{"pole20", 1000}, {"pole29", 1500}, {"polep1", 200}, {"pole02", 1000}, {"pole22", 1500}};
     const statutory::DdvSums s = statutory::ddvSums([&](const QString& f) { return debt.value(f); });
     EXPECT_EQ(s.pole20, 1000);
     EXPECT_EQ(s.pole29, 1500);
     EXPECT_EQ(s.pole30, 200);
     EXPECT_EQ(s.pole31, -300);
+}
+
+TEST(Ddv04Formula, OperandsOverThePeriodsTurnover)
+{
+    statutory::PeriodTurnover t;
+    auto d = [](qint64 v) { return core::Currency::fromUnits(v); };
+    t.set({{"2300", {d(0), d(18000)}}, {"23001", {d(100), d(500)}}, {"1300", {d(5000), d(0)}}, {"13001", {d(700), d(0)}}});
+    const struct {
+        const char* formula;
+        qint64 value;
+    } cases[] = {
+        {"2300p", 18500},         // a prefix: 2300 and 23001
+        {"2300P", 18000},         // the one account
+        {"2300", -18400},         // no letter: the balance of the prefix
+        {"2", -18400},            // a prefix of one character
+        {"1300d+1300D", 10700},
+        {"1300D/0.18", 27778},
+        {"1300D/0,18", 27778},    // the comma is a number's decimal sign too
+        {"[2300p]", 18500},       // a bracket is one operand
+        {"[1300#]", 0},           // "#" only makes an account code that matches nothing
+        {"13#00 d", 5700},        // other characters are left out
+        {"2300p-1300d", 12800},
+        {"10.0/4.0", 3},          // whole denars, a half away from zero
+        {"(0.0-10.0)/4.0", -3},
+        {"2300P+4", 18000},       // digits without a point are an account: 4 moved nothing
+        {"9999P", 0},             // an account that did not move
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statutory::ddvFormulaValue(QLatin1String(c.formula), t), c.value) << c.formula;
 }
 
 TEST_F(Ddv04Test, NewReturnsFollowTheFirstOnesPeriodAndTwoWorkstationsGetTwoNumbers)

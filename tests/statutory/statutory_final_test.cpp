@@ -80,6 +80,36 @@ TEST_F(FinalTest, BasePositionsTakeTheirDirectAmountOrTheFirstCalculation)
     }
 }
 
+TEST_F(FinalTest, LastYearsColumnTakesItsDirectAmountOrLastYearsFinal)
+{
+    // Last year's finals, carried by the first calculation: 201 900, 208 -30.
+    db().exec(QStringLiteral("insert into xml02 (knig, client, godina, kcg, aop, isp, tekovna3)"
+                             " values (1, 1, 2024, '1#1#2024', 201, '', 900), (1, 1, 2024, '1#1#2024', 208, '', -30)"));
+    accounts.prvRefresh(450);
+    struct Case {
+        qint64 direct201;
+        bool withFirst;
+        qint64 minata201, minata250;
+    } cases[] = {
+        {0, true, 900, 900},     // last year's final
+        {40, true, 40, 40},      // a direct amount wins
+        {0, false, 0, 0},        // without the first calculation a 0 stays 0
+    };
+    auto minata = [](int aop) {
+        return db().scalar(data::Sql("select minata3 from xml02 where kcg='1#1#2025' and aop=? and isp=''", {aop}))
+            .toLongLong();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direct201);
+        db().exec(data::Sql("update xml02 set minata2=? where kcg='1#1#2025' and aop=201 and isp=''", {c.direct201}));
+        reread();
+        accounts.finalCalculation(c.withFirst);
+        EXPECT_EQ(minata(201), c.minata201);
+        EXPECT_EQ(minata(250), c.minata250);   // the total over it
+        EXPECT_EQ(minata(208), 0);             // -30 held at 0
+    }
+}
+
 TEST_F(FinalTest, TheFinalRunsTheFirstCalculationOfTheSessionsClientYear)
 {
     // Mxml0 emptied as after a switch of client or year: the final does not
@@ -99,12 +129,13 @@ protected:
         for (const auto& [aop, v] : values)
             db().exec(data::Sql("update xml02 set tekovna3=? where kcg='1#1#2025' and aop=? and isp=''", {v, aop}));
     }
-    static void rule(int pravilo, const char* opis, const char* u1, const char* t = "", const char* u2 = "")
+    static void rule(int pravilo, const char* opis, const char* u1, const char* t = "", const char* u2 = "",
+                     const char* u3 = "")
     {
-        db().exec(data::Sql("insert into xml_test (godina, obrazec, pravilo, opis, uslov1, uslov2, togas)"
-                            " values (2025, 450, ?, ?, ?, ?, ?)",
+        db().exec(data::Sql("insert into xml_test (godina, obrazec, pravilo, opis, uslov1, uslov2, uslov3, togas)"
+                            " values (2025, 450, ?, ?, ?, ?, ?, ?)",
                             {pravilo, QString::fromUtf8(opis), QString::fromUtf8(u1), QString::fromUtf8(u2),
-                             QString::fromUtf8(t)}));
+                             QString::fromUtf8(u3), QString::fromUtf8(t)}));
     }
     static void revenue(qint64 a, qint64 b)
     {
@@ -146,6 +177,35 @@ TEST_F(VerifyTest, RulesPassOrFailOnTheFinals)
             EXPECT_TRUE(v.lines.contains(QStringLiteral("    No  ") + n + QStringLiteral("  ") +
                                          db().scalar(data::Sql("select opis from xml_test where pravilo=?", {n}))
                                              .toString()));
+    }
+}
+
+TEST_F(VerifyTest, FurtherConditionsGuardTheConsequence)
+{
+    finals({{201, 1300}, {223, 500}, {244, 1800}, {250, 3}});
+    revenue(1800, 0);
+    rule(5, "Два услова", "201 > 0", "250 = 0", "223>0");
+    rule(6, "Три услова", "201>0", "250=0", "223>0", "244=0");
+    rule(7, "Трет без втор", "201>0", "250=0", "", "223>0");
+    rule(8, "Без последица", "201<0", "", "223>0");
+    rule(9, "Три услова, сите", "201>0", "250=0", "223>0", "244>0");
+    struct Case {
+        const char* pravilo;
+        bool passed;
+    } cases[] = {
+        {"5", false},   // 201 > 0 and 223 > 0 hold, 250 is not 0
+        {"6", true},    // the third condition does not hold
+        {"7", true},    // a third condition without a second: no such rule
+        {"8", true},    // two conditions without a consequence
+        {"9", false},
+    };
+    const auto v = accounts.verify(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pravilo);
+        EXPECT_EQ(v.failed.contains(QLatin1String(c.pravilo)), !c.passed);
+        const QString opis = db().scalar(data::Sql("select opis from xml_test where pravilo=?", {c.pravilo})).toString();
+        EXPECT_TRUE(v.lines.contains((c.passed ? QStringLiteral("Ok      ") : QStringLiteral("    No  ")) +
+                                     QLatin1String(c.pravilo) + QStringLiteral("  ") + opis));
     }
 }
 

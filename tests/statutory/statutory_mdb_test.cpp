@@ -62,6 +62,14 @@ TEST(MdbRules, MonthlyObligationAndTheAdvanceOfAMonth)
         m.nalog = QLatin1String(c.nalog);
         EXPECT_EQ(statutory::mdbAdvance(m, y), c.expected) << c.mesec << " " << c.presmetano << " " << c.nalog;
     }
+    // The coefficient is rounded to four decimals before it multiplies:
+    // 2.3456 % gives 1.0235, so 1,000,000 becomes 1,023,500, not 1,023,456.
+    statutory::MdbYear large;
+    large.mesobvrska = 1000000;
+    large.procent = {{5, pct("2.3456")}};
+    statutory::MdbMonth may;
+    may.mesec = 5;
+    EXPECT_EQ(statutory::mdbAdvance(may, large), 1023500);
     for (const char* vid : {"111", "112"})
         EXPECT_TRUE(statutory::mdbWithoutRevaluation(QLatin1String(vid)));
     for (const char* vid : {"", "110", "113"})
