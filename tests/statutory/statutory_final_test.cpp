@@ -236,6 +236,28 @@ TEST_F(VerifyTest, TheActivitiesRevenueAndTheClosingMessages)
     EXPECT_FALSE(v.allPassed);
 }
 
+TEST_F(VerifyTest, TheRevenuePositionsOfEachFormSet)
+{
+    // The 450 client's finals read under the other form sets (the positions
+    // are those of the set; one without a final counts 0).
+    finals({{1, 700}, {201, 1000}, {250, 1800}});
+    revenue(1000, 800);
+    const QString done = QStringLiteral(" Ви честитаме, сите тестови се во ред, може да креирате XML фајл");
+    const struct {
+        const char* obrazec;
+        QStringList lines;
+    } cases[] = {
+        {"540", {QStringLiteral("Ok      5901  Вкупни приходи од СПД образец=250"), QString(), done}},
+        {"550", {QStringLiteral("    No  6901  Вкупни приходи од СПД образец=01")}},
+        {"510", {QString(), done}},   // no revenue check
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obrazec);
+        db().exec(data::Sql("update clients set obrazec=? where client=?", {QLatin1String(c.obrazec), Client}));
+        EXPECT_EQ(accounts.verify(true, false).lines, c.lines);
+    }
+}
+
 // ---- the registry's file
 
 // Element names, attributes as a sorted set, children in order, text:
