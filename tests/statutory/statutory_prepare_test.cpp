@@ -125,6 +125,36 @@ TEST_F(PrepareTest, TheTrialBalanceShowsTheYearBeforeAndAfterClosing)
     EXPECT_EQ(data::F(z, "pobaruva0")->asLargeInt(), 200);
 }
 
+TEST_F(PrepareTest, TheTrialBalanceRoundsEachGroupHalfToEven)
+{
+    set450();
+    line(Godina, "40-0001", QDate(2025, 5, 5), "1500", "100.50", "0");
+    line(Godina, "40-0001", QDate(2025, 5, 5), "1510", "100.50", "0");
+    line(Godina, "40-0001", QDate(2025, 5, 5), "1600", "101.50", "0");
+    line(Godina, "40-0001", QDate(2025, 5, 5), "2200", "0", "302.50");
+    accounts.prvRefresh(450);
+    data::MemTable& z = dm.Mzlist;
+    z.setFiltered(false);
+    const struct {
+        const char* sint;
+        const char* column;
+        qint64 value;
+    } cases[] = {
+        {"150", "dolguva", 100},     // 100.50 to the even 100
+        {"151", "dolguva", 100},
+        {"15", "dolguva", 201},      // the group's own sum 201.00, not the rounded accounts' 200
+        {"160", "dolguva", 102},     // 101.50 to the even 102
+        {"220", "pobaruva", 302},
+        {"150", "dolguva0", 100},
+        {"15", "dolguva0", 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sint) + " " + c.column);
+        ASSERT_TRUE(z.locate(QStringLiteral("sint"), QLatin1String(c.sint)));
+        EXPECT_EQ(data::F(z, c.column)->asLargeInt(), c.value);
+    }
+}
+
 class DecisionTest : public test::StatutoryTestBase {
 protected:
     void SetUp() override
