@@ -129,6 +129,11 @@ TEST_F(DepreciationTest, MovementsOfThePeriodShareTheResidualAndTheCostThatLeft)
          {{QDate(2024, 1, 1), "NAB", 120000, 0}, {QDate(2024, 12, 31), "AMO", 0, 100000},
           {QDate(2025, 6, 30), "OTP", -12000, 1000}},
          {}},
+        // An acquisition's charge stops at the book value of every movement:
+        // 10,000 less 9,990 written off in June leaves 10, not 836.
+        {"by days, an acquisition's charge capped at the book value", M::Daily, 0,
+         {{QDate(2025, 3, 1), "NAB", 10000, 0}, {QDate(2025, 6, 30), "ABT", 0, 9990}},
+         {"10/8356 305 денови"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
