@@ -102,7 +102,7 @@ qint64 ddvFormulaValue(const QString& formula, const PeriodTurnover& turnover, Q
         throw AopError(e.text());
     }
     bool ok = false;
-    const int value = whole.toInt(&ok);
+    const qint64 value = whole.toLongLong(&ok);
     return ok ? value : 0;
 }
 
@@ -234,14 +234,30 @@ PeriodTurnover Ddv04Returns::turnover(const ReturnRow& r, bool byVoucherDate)
     return t;
 }
 
+namespace {
+
+// A position is kept in a whole-number column of the return: a value past
+// its range is refused, never stored as something else.
+void checkFitsTheReturn(const QString& kod, const QString& formula, qint64 value)
+{
+    if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min())
+        throw DdvError(QStringLiteral("Позиција %1 (%2): износот %3 е преголем за пријавата").arg(kod, formula).arg(value));
+}
+
+} // namespace
+
 qint64 Ddv04Returns::positionValue(int id, const QString& kod, const QString& formula, bool byVoucherDate)
 {
     const PeriodTurnover t = turnover(readReturn(id), byVoucherDate);
+    qint64 value = 0;
     try {
-        return ddvFormulaValue(core::decimal_formula(formula), t);
+        value = ddvFormulaValue(core::decimal_formula(formula), t);
     } catch (const AopError& e) {
         throw DdvError(QStringLiteral("Позиција %1 (%2): %3").arg(kod, formula, e.text()));
     }
+    if (!ddvField(kod).isEmpty())
+        checkFitsTheReturn(kod, formula, value);
+    return value;
 }
 
 bool Ddv04Returns::recalculateAll(int id, bool byVoucherDate)
@@ -275,6 +291,8 @@ bool Ddv04Returns::recalculateAll(int id, bool byVoucherDate)
     values.insert(QStringLiteral("pole29"), sums.pole29);
     values.insert(QStringLiteral("pole30"), sums.pole30);
     values.insert(QStringLiteral("pole31"), sums.pole31);
+    for (const QString& kod : ddvCodes())
+        checkFitsTheReturn(kod, formulas.value(kod), values.value(ddvField(kod)));
 
     const data::WriteRule rule = m_rule();
     return data::runTransaction(m_conn, [&](data::Connection& c) {

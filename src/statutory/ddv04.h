@@ -125,11 +125,13 @@ public:
     // Every position of return `id` computed anew (those without a formula
     // 0), the sums with them. Returns false, writing nothing, when the return
     // has a voucher number (read with a locking read). Throws DdvError when a
-    // formula stops; nothing is written then.
+    // formula stops or a position (or sum) is past the whole-number range
+    // of the return's columns; nothing is written then.
     bool recalculateAll(int id, bool byVoucherDate);
 
     // The value of one formula over the period of return `id` (DdvError
-    // naming `kod` when it stops).
+    // naming `kod` when it stops, or when `kod` is a position of the return
+    // and the value is past its column's range).
     qint64 positionValue(int id, const QString& kod, const QString& formula, bool byVoucherDate);
 
 private:

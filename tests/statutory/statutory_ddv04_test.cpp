@@ -261,6 +261,19 @@ TEST_F(Ddv04Test, PostedReturnsAndStoppingFormulasWriteNothing)
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Позиција 07"))) << qPrintable(e.text());
     }
     EXPECT_EQ(pole(open, "pole02"), 0);
+
+    // A position past the columns' whole-number range is refused, not kept
+    // as 0; a posting line takes the whole amount.
+    formula("07", "2300p*1000000.0");
+    try {
+        returns.recalculateAll(open, false);
+        ADD_FAILURE() << "18,000,000,000 went into a whole-number column";
+    } catch (const statutory::DdvError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Позиција 07"))) << qPrintable(e.text());
+    }
+    EXPECT_EQ(pole(open, "pole02"), 0);
+    EXPECT_THROW(returns.positionValue(open, "07", "2300p*1000000.0", false), statutory::DdvError);
+    EXPECT_EQ(returns.positionValue(open, "x", "2300p*1000000.0", false), Q_INT64_C(18000000000));
 }
 
 class ObrazciWindowTest : public Ddv04Test {
