@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "hr_assets/fixedassets.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/firmi.h"
@@ -16,6 +17,9 @@
 #include "money/cashbook.h"
 #include "money/statement_posting.h"
 #include "payroll/dm2_payroll.h"
+#include "production/dm3_production.h"
+#include "production/orderdesk.h"
+#include "production/ordermaterials.h"
 #include "retail/dm1_retail.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
@@ -883,6 +887,199 @@ void addAnnualAccounts(data::Connection& conn)
                              QLatin1String(p.isp)}));
 }
 
+// The work orders' kind every production workstation numbers in, their
+// product and its two materials in kGoodsWarehouse: the first in stock,
+// the second bought from partner kSupplier.
+constexpr const char* kOrderKind = "RN";
+constexpr const char* kProduct = "GP";
+constexpr int kSupplier = 5;
+
+// The production scenarios' rows: the goods kinds, the warehouse allowing
+// reservations and purchase orders, the product and its materials, the
+// first material's stock and the second one's supplier.
+void addProductionMasters(data::Connection& conn)
+{
+    const data::Session s = workerSession();
+    const QString mag = QString::fromLatin1(kGoodsWarehouse);
+    const QString stocked = QString::fromLatin1(kGoodsItems[0]);
+    const QString bought = QString::fromLatin1(kGoodsItems[1]);
+    Scenario(conn, s)
+        .goodsKinds()
+        .warehouse(mag, {QStringLiteral("rez"), QStringLiteral("pord")})
+        .vatTariff(1, QStringLiteral("18"))
+        .item(QString::fromLatin1(kProduct), QStringLiteral("Маса"))
+        .item(stocked, QStringLiteral("Плоча"), 1, QStringLiteral("100"))
+        .item(bought, QStringLiteral("Лепак"), 1, QStringLiteral("40"))
+        .partner(kSupplier, QStringLiteral("Добавувач"));
+    conn.exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kcg, kcgm, kcgmi, kolicina)"
+                        " values (?,?,?,?,?,?,?,?,100000)",
+                        {kKnig, kClient, kYear, mag, stocked, s.kcg(), s.kcg() + u'#' + mag, s.kcgmi(mag, stocked)}));
+    conn.exec(data::Sql("insert into supply (knig, itemno, citemno, firma, fcode, pe) values (?,?,?,?,'L-5',0)",
+                        {kKnig, bought, s.citemno(bought), kSupplier}));
+}
+
+// The work-order window's data on one workstation: its own operator with
+// the production and materials rights and its session record, "Може нов"
+// and "Може промени" ticked; its writes go through the desk's and the
+// lines' services on the session the window reads, as the window's.
+struct ProductionDesk {
+    explicit ProductionDesk(data::Connection& conn) : conn(conn), production(conn, shell) {}
+    data::Connection& conn;
+    shell::Dm1Shell shell;
+    production::Dm3Production production;
+    data::Session writer;
+
+    production::OrderDesk desk()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+    production::OrderMaterials materials()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+    production::WorkOrders orders()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+};
+
+std::shared_ptr<ProductionDesk> openProductionDesk(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f06"), QStringLiteral("f02")}, {});
+    auto d = std::make_shared<ProductionDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    d->production.switches.mozeNov = true;
+    d->production.switches.mozePromeni = true;
+    return d;
+}
+
+// "Нов налог" of the plan grid (outside any plan): the order's number.
+Operation openWorkOrders(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        const QString corderno = d->desk().newOrderInPlan(QString::fromLatin1(kOrderKind), 0);
+        return c.scalar(data::Sql("select norderno from rn_nalog where corderno=?", {corderno})).toString();
+    };
+}
+
+// "Нов план": the plan's number (its first order numbered in the kind's
+// series beside the orders of "work-orders").
+Operation openPlans(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection&, const data::Session&) {
+        QString corderno;
+        const int plan = d->desk().newPlan(QString::fromLatin1(kOrderKind), &corderno);
+        if (plan <= 0 || corderno.isEmpty())
+            throw std::runtime_error("no plan was made");
+        return QString::number(plan);
+    };
+}
+
+// A new order of 10 products with a line of each material in
+// kGoodsWarehouse (a norm of 1), then "Направи резервација" (the stocked
+// material) and "Направи порачки" (the bought one), each one document
+// line, and "Направи резервација" again, which adds nothing: the order's
+// code in the material records.
+Operation openOrderDocuments(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        production::NewOrder o;
+        o.rn_vid = QString::fromLatin1(kOrderKind);
+        o.itemno = QString::fromLatin1(kProduct);
+        o.plankol = core::Currency::fromUnits(10);
+        const QString corderno = d->orders().create(o);
+        for (const char* itemno : kGoodsItems) {
+            production::MaterialLine line;
+            line.itemno2 = QString::fromLatin1(itemno);
+            line.mag = QString::fromLatin1(kGoodsWarehouse);
+            d->orders().saveMaterial(corderno, line);
+        }
+        const production::CurrencyMark denars{QStringLiteral("MKD"), QStringLiteral("ден")};
+        if (d->materials().reserve(corderno, denars) != 1)
+            throw std::runtime_error("the reservation did not take one line");
+        if (d->materials().orderFromSuppliers(corderno, denars) != 1)
+            throw std::runtime_error("the purchase order did not take one line");
+        if (d->materials().reserve(corderno, denars) != 0)
+            throw std::runtime_error("a second reservation added lines");
+        return c.scalar(data::Sql("select orderno from rn_nalog where corderno=?", {corderno})).toString();
+    };
+}
+
+// The depreciation's period, the voucher box of its run and the accounts
+// its groups post to.
+const QDate kDepreciationDate(kYear, 3, 31);
+constexpr const char* kDepreciationVoucher = "10-0001";
+
+data::Session assetSession()
+{
+    data::Session s = workerSession();
+    s.rights.set(QStringLiteral("f04"), true);
+    return s;
+}
+
+// Two groups posting to accounts of their own and five assets bought
+// before the period, made through the register.
+void addAssets(data::Connection& conn)
+{
+    Scenario(conn, workerSession())
+        .chart(QString(), {{QStringLiteral("1090"), QStringLiteral("Исправка опрема")},
+                           {QStringLiteral("1091"), QStringLiteral("Исправка возила")},
+                           {QStringLiteral("4100"), QStringLiteral("Амортизација")}});
+    conn.exec(data::Sql("insert into osn_dok (dok, opis_dok, red, mat) values ('NAB','Набавка',1,1),"
+                        " ('AMO','Амортизација',2,0), ('REV','Ревалоризација',3,0), ('OTP','Отпис',4,1),"
+                        " ('OTT','Оттуѓување',5,1), ('ABT','Амортизација на отпис',6,0)"));
+    hr_assets::FixedAssets fa(conn, assetSession());
+    fa.saveGroup({QStringLiteral("01"), QStringLiteral("Опрема"), core::Currency::fromUnits(20), QStringLiteral("1090"),
+                  QStringLiteral("4100"), {}});
+    fa.saveGroup({QStringLiteral("02"), QStringLiteral("Возила"), core::Currency::fromUnits(25), QStringLiteral("1091"),
+                  QStringLiteral("4100"), {}});
+    for (int n = 1; n <= 5; ++n) {
+        hr_assets::Asset a = *fa.newAsset(n <= 3 ? QStringLiteral("01") : QStringLiteral("02"), true);
+        a.kod = QString::number(n);
+        a.os_opis = QStringLiteral("Средство %1").arg(n);
+        fa.saveAsset(a);
+        hr_assets::Movement m = fa.newMovement(a.kod);
+        m.data = QDate(kYear - 1, n, 10);
+        m.kol1 = 1;
+        m.nabavna = core::Currency::fromUnits(100000 * n);
+        fa.saveMovement(m);
+    }
+}
+
+// "Амортизација" of every asset to the period's date, "Контирај" and
+// "Спроведи" into voucher `nalog`: the voucher.
+QString depreciateAndPost(data::Connection& conn, const QString& nalog)
+{
+    hr_assets::FixedAssets fa(conn, assetSession());
+    const QString box = QString::fromLatin1(kDepreciationVoucher);
+    fa.depreciateAll(kDepreciationDate, box);
+    const ledger::Preview preview = fa.postingPreview(kDepreciationDate, box);
+    if (preview.empty())
+        throw std::runtime_error("nothing to post");
+    fa.transfer(preview, nalog, kDepreciationDate);
+    return nalog;
+}
+
+// Into the voucher of the run's box, the same on every workstation.
+QString postDepreciation(data::Connection& conn, const data::Session&)
+{
+    return depreciateAndPost(conn, QString::fromLatin1(kDepreciationVoucher));
+}
+
+// Into a voucher of the workstation's own.
+QString postDepreciationApart(data::Connection& conn, const data::Session&)
+{
+    return depreciateAndPost(conn, ownVoucher());
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -933,6 +1130,11 @@ const std::vector<ScenarioDef>& scenarios()
         {"payroll", {}, addPayrollMonth, openPayroll, openPayrollMonthLock},
         {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
+        {"work-orders", {}, addProductionMasters, openWorkOrders},
+        {"plans", {}, addProductionMasters, openPlans},
+        {"order-documents", {}, addProductionMasters, openOrderDocuments},
+        {"depreciation", postDepreciation, addAssets},
+        {"depreciation-apart", postDepreciationApart, addAssets},
     };
     return all;
 }
