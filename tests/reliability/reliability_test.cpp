@@ -821,4 +821,34 @@ TEST_F(ReliabilityTest, ADepreciationPostedFromEightWorkstationsIsPostedOnce)
     }
 }
 
+
+// "Нова пријава" of the VAT return on every workstation at once: each return
+// takes the client-year's next number once. A year locked from one
+// workstation stops the others; view-only operators make none.
+TEST_F(ReliabilityTest, EightWorkstationsNumberTheVatReturns)
+{
+    const char* returns = "select concat(count(*), ' ', count(distinct no), ' ', coalesce(max(no), 0)) from obrazcik0"
+                          " where knig=? and obrazec='DDV-04'";
+    {
+        const Outcome out = run("vat-returns", 5);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.values, kWorkers * 5);
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(kWorkers * 5));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("vat-returns", 2, 6);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(written.size()));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("vat-returns", 4);
+        expectOneToN(written, kWorkers / 2 * 4);
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(kWorkers / 2 * 4));
+    }
+}
+
 } // namespace

@@ -27,6 +27,7 @@
 #include "shell/operators.h"
 #include "statutory/annual.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/dm5_statutory.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>
@@ -1080,6 +1081,28 @@ QString postDepreciationApart(data::Connection& conn, const data::Session&)
     return depreciateAndPost(conn, ownVoucher());
 }
 
+// The VAT return window's data on one workstation: its own operator with
+// the finance right and its session record.
+struct VatReturnDesk {
+    explicit VatReturnDesk(data::Connection& conn) : statutory(conn, shell, parts) {}
+    shell::Dm1Shell shell;
+    data::Query parts;
+    statutory::Dm5Statutory statutory;
+};
+
+// "Нова пријава" of the DDV-04 returns: the return's number.
+Operation openVatReturns(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<VatReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection&, const data::Session&) {
+        return QString::number(d->statutory.returns().newReturn(d->statutory.session(), QDate(kYear, 12, 31)));
+    };
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -1135,6 +1158,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"order-documents", {}, addProductionMasters, openOrderDocuments},
         {"depreciation", postDepreciation, addAssets},
         {"depreciation-apart", postDepreciationApart, addAssets},
+        {"vat-returns", {}, {}, openVatReturns},
     };
     return all;
 }
