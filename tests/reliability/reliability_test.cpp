@@ -851,4 +851,34 @@ TEST_F(ReliabilityTest, EightWorkstationsNumberTheVatReturns)
     }
 }
 
+
+// The closing entry of one VAT return posted from every workstation at once:
+// its voucher holds the entry once (2300 closed, the debt on 2309) and the
+// return names that voucher; view-only operators post nothing.
+TEST_F(ReliabilityTest, AVatReturnPostedFromEightWorkstationsIsPostedOnce)
+{
+    const auto postedOnce = [] {
+        EXPECT_EQ(stored("select group_concat(concat_ws('|', konto, dolguva, pobaruva) order by konto separator ' ')"
+                         " from gkniga where knig=? and nalog='10-0001'"),
+                  QStringLiteral("2300|1800.0000|0.0000 2309|0.0000|1800.0000"));
+        EXPECT_EQ(stored("select count(*) from gkniga where knig=?"), QStringLiteral("4"));
+        EXPECT_EQ(stored("select concat(count(*), ' ', dolguva, ' ', pobaruva) from gkniga2 where knig=?"),
+                  QStringLiteral("1 1800.0000 1800.0000"));
+        EXPECT_EQ(stored("select nalog from obrazcik0 where knig=?"), QStringLiteral("10-0001"));
+    };
+    {
+        const Outcome out = run("vat-return-posting", 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(out.values, QStringList(kWorkers * 3, QStringLiteral("10-0001")));
+        postedOnce();
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("vat-return-posting", 2);
+        EXPECT_EQ(written.size(), kWorkers / 2 * 2);
+        postedOnce();
+    }
+}
+
 } // namespace

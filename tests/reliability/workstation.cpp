@@ -27,6 +27,7 @@
 #include "shell/operators.h"
 #include "statutory/annual.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/ddv04post.h"
 #include "statutory/dm5_statutory.h"
 #include "support/scenario.h"
 
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <tuple>
 
 namespace kovra::test::reliability {
 
@@ -1103,6 +1105,51 @@ Operation openVatReturns(data::Connection& conn, const data::Session& session)
     };
 }
 
+// Return 1 of March with its voucher box "10-0001" and a VAT debt of
+// 1,800 (position 31), the formula rows closing account 2300 (position 02)
+// and naming the debt's accounts, and the March voucher 10-0002 whose
+// sale credits 2300 with 1,800.
+void addVatReturn(data::Connection& conn)
+{
+    const data::Session s = workerSession();
+    Scenario(conn, s).chart(QString(), {{QStringLiteral("1200"), QStringLiteral("Купувачи")},
+                                        {QStringLiteral("1309"), QStringLiteral("ДДВ побарување")},
+                                        {QStringLiteral("2300"), QStringLiteral("ДДВ")},
+                                        {QStringLiteral("2309"), QStringLiteral("ДДВ обврска")}});
+    conn.exec(data::Sql("insert into obrazcik0 (knig, client, godina, obrazec, no, data1, data2, nalog, pole02, pole31)"
+                        " values (?,?,?,'DDV-04',1,?,?,'10-0001',1800,1800)",
+                        {kKnig, kClient, kYear, QDate(kYear, 3, 1), QDate(kYear, 3, 31)}));
+    conn.exec(data::Sql("insert into obrazcik1 (knig, obrazec, kod, formula, konto_dolguva, konto_pobaruva) values"
+                        " (?, 'DDV-04', '02', '2300p', '', ''), (?, 'DDV-04', '31', '', '1309', '2309')",
+                        {kKnig, kKnig}));
+    for (const auto& [konto, dolguva, pobaruva] : {std::tuple{"1200", 1800, 0}, std::tuple{"2300", 0, 1800}})
+        conn.exec(data::Sql("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, konto, data, dolguva, pobaruva)"
+                            " values (?,?,?,?,?,'10-0002',?,?,?,?)",
+                            {kKnig, kClient, kYear, s.kcg(), s.kcgp() + QStringLiteral("#10-0002"),
+                             QLatin1String(konto), QDate(kYear, 3, 15), dolguva, pobaruva}));
+}
+
+// "Контирај" and "Спроведи" of return 1: the voucher it went into.
+Operation openVatReturnPosting(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<VatReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection& c, const data::Session& s) {
+        const int id = c.scalar(data::Sql("select idobrazcik0 from obrazcik0 where knig=? and no=1", {s.knig})).toInt();
+        statutory::Dm5Statutory& dm = d->statutory;
+        statutory::Ddv04Posting posting(c, [&dm] { return dm.writeRule(); }, [&dm] { return dm.formulaWriteRule(); });
+        const statutory::DdvEntry entry = posting.build(id);
+        if (!entry.mayPost)
+            throw std::runtime_error("the entry may not be posted");
+        ledger::PostingService service(c, ledger::PostingScope::fromSession(dm.session()));
+        posting.post(id, entry, service);
+        return entry.preview.front().nalog;
+    };
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -1159,6 +1206,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"depreciation", postDepreciation, addAssets},
         {"depreciation-apart", postDepreciationApart, addAssets},
         {"vat-returns", {}, {}, openVatReturns},
+        {"vat-return-posting", {}, addVatReturn, openVatReturnPosting},
     };
     return all;
 }
