@@ -881,4 +881,41 @@ TEST_F(ReliabilityTest, AVatReturnPostedFromEightWorkstationsIsPostedOnce)
     }
 }
 
+
+// The annual leave of every employee carried out from every workstation at
+// once, a start of its own in each round: each employee has one part of
+// each start, reported by the workstation that added it, and its list row
+// the days of its parts as used. View-only operators add no part.
+TEST_F(ReliabilityTest, EightWorkstationsCarryOutTheAnnualLeaveOnce)
+{
+    const auto sum = [](const QStringList& values) {
+        int total = 0;
+        for (const QString& v : values)
+            total += v.toInt();
+        return total;
+    };
+    const char* parts = "select concat(count(*), ' ', count(distinct sifra, data1), ' ', sum(denovi)) from pl_obrazec2"
+                        " where knig=? and kod_doks='0402-011'";
+    const char* usedAsParts = "select count(*) from pl_obrazec1 o where o.knig=? and (o.isk_odmor > o.vkup_odmor or"
+                              " o.isk_odmor <> (select coalesce(sum(p.denovi), 0) from pl_obrazec2 p"
+                              " where p.knig=o.knig and p.sifra=o.sifra))";
+    const int employees = 10;
+    {
+        const int rounds = 4;
+        const Outcome out = run("leave-parts", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(sum(out.values), employees * rounds);
+        EXPECT_EQ(stored(parts), QStringLiteral("%1 %1 %2").arg(employees * rounds).arg(employees * rounds * 2));
+        EXPECT_EQ(stored(usedAsParts), QStringLiteral("0"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("leave-parts", 2);
+        EXPECT_EQ(sum(written), employees * 2);
+        EXPECT_EQ(stored(parts), QStringLiteral("%1 %1 %2").arg(employees * 2).arg(employees * 2 * 2));
+        EXPECT_EQ(stored(usedAsParts), QStringLiteral("0"));
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -1150,6 +1151,42 @@ Operation openVatReturnPosting(data::Connection& conn, const data::Session& sess
     };
 }
 
+// The employees of the annual-leave list: codes 1 to kLeaveEmployees,
+// active, in unit "000", with service from 2015.
+constexpr int kLeaveEmployees = 10;
+
+data::Session leaveSession()
+{
+    data::Session s = workerSession();
+    s.rights.set(QStringLiteral("f07"), true);
+    return s;
+}
+
+// The employees and the year's leave list with each of them on it.
+void addLeaveList(data::Connection& conn)
+{
+    const data::Session s = leaveSession();
+    hr_assets::AnnualLeave leave(conn, s);
+    for (int sifra = 1; sifra <= kLeaveEmployees; ++sifra) {
+        conn.exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, edin, aktiven,"
+                            " st_otkaz, datapoc) values (?,?,?,?,?,?,?,'000',1,0,?)",
+                            {s.knig, s.client, s.kn_cli(), sifra, s.kn_cli() + u'#' + QString::number(sifra),
+                             QStringLiteral("Име"), QStringLiteral("Презиме %1").arg(sifra), QDate(2015, 1, 1)}));
+        if (!leave.addToList(sifra, QDate(kYear, 1, 1)))
+            throw std::runtime_error("the employee is not on the list");
+    }
+}
+
+// The n-th operation of every workstation: "Спроведи годишни одмори" of two
+// days for every employee from the n-th Monday of March: the parts added.
+QString carryOutLeave(data::Connection& conn, const data::Session&)
+{
+    static int n = 0;
+    hr_assets::Selection all;
+    all.mode = hr_assets::Selection::Mode::All;
+    return QString::number(hr_assets::AnnualLeave(conn, leaveSession()).carryOut(all, QDate(kYear, 3, 3).addDays(7 * n++), 2, false));
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -1207,6 +1244,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"depreciation-apart", postDepreciationApart, addAssets},
         {"vat-returns", {}, {}, openVatReturns},
         {"vat-return-posting", {}, addVatReturn, openVatReturnPosting},
+        {"leave-parts", carryOutLeave, addLeaveList},
     };
     return all;
 }
