@@ -918,4 +918,23 @@ TEST_F(ReliabilityTest, EightWorkstationsCarryOutTheAnnualLeaveOnce)
     }
 }
 
+
+// "Нов" of the asset window on every workstation at once: each card made
+// takes a code of its own and the codes follow the five cards there without
+// a gap; a workstation that came second is told the code is taken, or shows
+// the card just made.
+TEST_F(ReliabilityTest, EightWorkstationsNumberNewAssetCards)
+{
+    const Outcome out = run("asset-cards", 6);
+    for (const QString& e : out.errors)
+        EXPECT_TRUE(e.startsWith(QStringLiteral("error Веќе постои основно средство со код"))
+                    || e == QLatin1String("error the card of another workstation was opened")
+                    || e.startsWith(QLatin1String("a worker ended with")))
+            << e.toStdString();
+    EXPECT_FALSE(out.values.isEmpty());
+    EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), out.values.size());
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct nkod), ' ', max(nkod)) from osn_maticna where knig=?"),
+              QStringLiteral("%1 %1 %1").arg(5 + out.values.size()));
+}
+
 } // namespace

@@ -1058,6 +1058,21 @@ void addAssets(data::Connection& conn)
     }
 }
 
+// "Нов" of the asset window as it numbers a card: the client's highest
+// number + 1, opened; a code nobody has yet becomes a new asset of group
+// 01. The code of the card made.
+QString newAssetCard(data::Connection& conn, const data::Session&)
+{
+    hr_assets::FixedAssets fa(conn, assetSession());
+    const QString kod = QString::number(fa.lastNumber() + 1);
+    if (fa.asset(kod))
+        throw std::runtime_error("the card of another workstation was opened");
+    hr_assets::Asset a = *fa.newAsset(QStringLiteral("01"), true);
+    a.kod = kod;
+    fa.saveAsset(a);
+    return kod;
+}
+
 // "Амортизација" of every asset to the period's date, "Контирај" and
 // "Спроведи" into voucher `nalog`: the voucher.
 QString depreciateAndPost(data::Connection& conn, const QString& nalog)
@@ -1242,6 +1257,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"order-documents", {}, addProductionMasters, openOrderDocuments},
         {"depreciation", postDepreciation, addAssets},
         {"depreciation-apart", postDepreciationApart, addAssets},
+        {"asset-cards", newAssetCard, addAssets},
         {"vat-returns", {}, {}, openVatReturns},
         {"vat-return-posting", {}, addVatReturn, openVatReturnPosting},
         {"leave-parts", carryOutLeave, addLeaveList},
