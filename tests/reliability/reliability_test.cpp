@@ -937,4 +937,38 @@ TEST_F(ReliabilityTest, EightWorkstationsNumberNewAssetCards)
               QStringLiteral("%1 %1 %1").arg(5 + out.values.size()));
 }
 
+
+// The months of the profit-tax advances activated from every workstation
+// at once: each month has one row, made by one workstation; rows added
+// after the months listed take the months one after another, none twice.
+// A year locked from one workstation stops the others.
+TEST_F(ReliabilityTest, EightWorkstationsActivateTheMonthsOfTheProfitTaxAdvances)
+{
+    const char* months = "select concat(count(*), ' ', count(distinct mesec), ' ', coalesce(max(mesec), 0)) from mdb2"
+                         " where knig=?";
+    {
+        const int rounds = 6;
+        const Outcome out = run("advance-months", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        for (int month = 1; month <= rounds; ++month)
+            EXPECT_EQ(out.values.count(QStringLiteral("%1 made").arg(month)), 1) << month;
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(rounds));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("rows added after the months listed");
+        const Outcome out = run("advance-rows", 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.values, kWorkers * 3);
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(kWorkers * 3));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("advance-rows", 1, 3);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(written.size()));
+    }
+}
+
 } // namespace

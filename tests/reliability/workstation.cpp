@@ -30,6 +30,7 @@
 #include "statutory/dm3_statutory.h"
 #include "statutory/ddv04post.h"
 #include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>
@@ -1202,6 +1203,48 @@ QString carryOutLeave(data::Connection& conn, const data::Session&)
     return QString::number(hr_assets::AnnualLeave(conn, leaveSession()).carryOut(all, QDate(kYear, 3, 3).addDays(7 * n++), 2, false));
 }
 
+// The profit-tax advances' page on one workstation: its own operator with
+// the finance right and its session record.
+struct AdvancesDesk {
+    explicit AdvancesDesk(data::Connection& conn) : statutory(conn, shell) {}
+    shell::Dm1Shell shell;
+    statutory::Dm7Statutory statutory;
+};
+
+std::shared_ptr<AdvancesDesk> openAdvancesDesk(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<AdvancesDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return d;
+}
+
+// The n-th operation of every workstation activates month n of the
+// advances: "n made" on the workstation that made its row, "n there" on
+// the others.
+Operation openAdvanceMonths(data::Connection& conn, const data::Session& session)
+{
+    auto d = openAdvancesDesk(conn, session);
+    return [d](data::Connection&, const data::Session&) {
+        static int n = 0;
+        ++n;
+        const bool made = d->statutory.advances().ensureMonth(d->statutory.session(), n);
+        return QStringLiteral("%1 %2").arg(n).arg(made ? QStringLiteral("made") : QStringLiteral("there"));
+    };
+}
+
+// A month row added after the months listed: its month.
+Operation openAdvanceRows(data::Connection& conn, const data::Session& session)
+{
+    auto d = openAdvancesDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        const int id = d->statutory.advances().addMonth(d->statutory.session());
+        return c.scalar(data::Sql("select mesec from mdb2 where idmdb2=?", {id})).toString();
+    };
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -1261,6 +1304,8 @@ const std::vector<ScenarioDef>& scenarios()
         {"vat-returns", {}, {}, openVatReturns},
         {"vat-return-posting", {}, addVatReturn, openVatReturnPosting},
         {"leave-parts", carryOutLeave, addLeaveList},
+        {"advance-months", {}, {}, openAdvanceMonths},
+        {"advance-rows", {}, {}, openAdvanceRows},
     };
     return all;
 }
