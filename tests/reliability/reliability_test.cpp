@@ -899,7 +899,7 @@ TEST_F(ReliabilityTest, EightWorkstationsCarryOutTheAnnualLeaveOnce)
     const char* usedAsParts = "select count(*) from pl_obrazec1 o where o.knig=? and (o.isk_odmor > o.vkup_odmor or"
                               " o.isk_odmor <> (select coalesce(sum(p.denovi), 0) from pl_obrazec2 p"
                               " where p.knig=o.knig and p.sifra=o.sifra))";
-    const int employees = 10;
+    const int employees = reliability::kLeaveEmployees;
     {
         const int rounds = 4;
         const Outcome out = run("leave-parts", rounds);

@@ -1167,10 +1167,6 @@ Operation openVatReturnPosting(data::Connection& conn, const data::Session& sess
     };
 }
 
-// The employees of the annual-leave list: codes 1 to kLeaveEmployees,
-// active, in unit "000", with service from 2015.
-constexpr int kLeaveEmployees = 10;
-
 data::Session leaveSession()
 {
     data::Session s = workerSession();
@@ -1178,7 +1174,8 @@ data::Session leaveSession()
     return s;
 }
 
-// The employees and the year's leave list with each of them on it.
+// The employees, active, in unit "000", with service from 2015, and the
+// year's leave list with each of them on it.
 void addLeaveList(data::Connection& conn)
 {
     const data::Session s = leaveSession();
