@@ -971,4 +971,16 @@ TEST_F(ReliabilityTest, EightWorkstationsActivateTheMonthsOfTheProfitTaxAdvances
     }
 }
 
+
+// The March rows of the yearly return written from every workstation at
+// once, each run replacing the month's rows: the kind holds them once.
+TEST_F(ReliabilityTest, EightWorkstationsWriteTheMonthOfTheYearlyReturnOnce)
+{
+    const Outcome out = run("annual-return", 4);
+    EXPECT_EQ(out.errors, QStringList{});
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct srab), ' ', sum(bruto)) from pdd_gi"
+                     " where knig=? and vid='1' and godmes='2025-03'"),
+              QStringLiteral("5 5 150000.0000"));
+}
+
 } // namespace

@@ -18,6 +18,8 @@
 #include "money/cashbook.h"
 #include "money/statement_posting.h"
 #include "payroll/dm2_payroll.h"
+#include "payrollreports/annualreturn.h"
+#include "payrollreports/dm2_payrollreports.h"
 #include "production/dm3_production.h"
 #include "production/orderdesk.h"
 #include "production/ordermaterials.h"
@@ -1242,6 +1244,36 @@ Operation openAdvanceRows(data::Connection& conn, const data::Session& session)
     };
 }
 
+// The yearly return's page on one workstation: its own operator with the
+// payroll right and its session record.
+struct AnnualReturnDesk {
+    explicit AnnualReturnDesk(data::Connection& conn) : payroll(conn, shell, clients), reports(conn, shell, payroll) {}
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll payroll;
+    payrollreports::Dm2PayrollReports reports;
+};
+
+// The March rows of five employees written into kind 1 as "Превземи од
+// плата" writes what it gathered, the month's rows replaced: the rows
+// written.
+Operation openAnnualReturn(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f03")}, {});
+    auto d = std::make_shared<AnnualReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection&, const data::Session&) {
+        const QString march = QStringLiteral("%1-03").arg(kYear);
+        QList<payrollreports::ReturnRow> rows;
+        for (int srab = 1; srab <= 5; ++srab)
+            rows.append({QStringLiteral("1"), march, srab, {}, QStringLiteral("Вработен %1").arg(srab), 30000, 0, 0, 0, 21000});
+        payrollreports::AnnualReturn(d->reports).writeRows(rows, QStringLiteral("1"), {march});
+        return QString::number(rows.size());
+    };
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -1303,6 +1335,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"leave-parts", carryOutLeave, addLeaveList},
         {"advance-months", {}, {}, openAdvanceMonths},
         {"advance-rows", {}, {}, openAdvanceRows},
+        {"annual-return", {}, {}, openAnnualReturn},
     };
     return all;
 }
