@@ -21,6 +21,11 @@ const char* const MovementColumns =
 
 const int MovementColumnCount = 15;
 
+// A new card's check finds no row of a code nobody has yet, so it locks
+// nothing: another workstation saving the same code meanwhile is met by the
+// unique key, and the unit runs again to refuse the code as taken.
+const data::RetryRule CodeTaken{12, {QStringLiteral("osn_maticna_code")}};
+
 const char* const AssetColumns =
     "idosn_maticna, kod, nkod, grupa, aktivno, inv_broj, os_opis, opis1, opis2, opis3, opis4, zbirno, nabaven,"
     " data_nab, kolicina, kol_otp, kol_ott, nazaliha, nabavna, ispravka, knvrednost, stapka, rezidualna, zabeleska";
@@ -300,7 +305,7 @@ qint64 FixedAssets::saveAsset(Asset a)
             c.exec(Sql("UPDATE osn_promet SET kod=? WHERE knig=? AND client=? AND kod=?",
                        {a.kod, m_session.knig, m_session.client, oldKod}));
         return a.id;
-    });
+    }, CodeTaken);
 }
 
 Movement FixedAssets::newMovement(const QString& kod)

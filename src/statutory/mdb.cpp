@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/connection.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 
@@ -78,6 +79,12 @@ namespace {
 
 qint64 whole(const data::ResultSet& rs, int col) { return rs.amount(col).roundToUnits(); }
 
+// The lock row of the client-year's month rows: the writers that add months
+// take turns on it, so that a month a workstation finds missing, or the
+// number after the months listed, is not made by another one meanwhile
+// (reads of rows that are not there lock nothing).
+QString monthList(const data::Session& s) { return QStringLiteral("mdb2:") + s.kcg(); }
+
 QHash<int, core::Currency> ownPercentages(data::Connection& c, const data::Session& s)
 {
     QHash<int, core::Currency> p;
@@ -140,6 +147,7 @@ int MonthlyAdvances::addMonth(const data::Session& s)
     const data::WriteRule rule = m_rule();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, rule);
+        data::lockRow(c, monthList(s));
         const int listed = c.scalar(Sql("select count(*) from mdb2 where knig=? and client=? and godina=? for update",
                                         {s.knig, s.client, s.godina}))
                                .toInt();
@@ -153,6 +161,7 @@ bool MonthlyAdvances::ensureMonth(const data::Session& s, int mesec)
     const data::WriteRule rule = m_rule();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, rule);
+        data::lockRow(c, monthList(s));
         if (c.scalar(Sql("select count(*) from mdb2 where knig=? and client=? and godina=? and mesec=? for update",
                          {s.knig, s.client, s.godina, mesec}))
                 .toInt()
@@ -168,6 +177,7 @@ int MonthlyAdvances::activateAll(const data::Session& s)
     const data::WriteRule rule = m_rule();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, rule);
+        data::lockRow(c, monthList(s));
         return int(c.exec(Sql("insert into mdb2 (knig, client, godina, mesec)"
                               " select p.knig, ?, p.godina, p.mesec from mdbpr p where p.knig=? and p.godina=?"
                               " and not exists (select 1 from mdb2 m where m.knig=p.knig and m.client=? and m.godina=p.godina"

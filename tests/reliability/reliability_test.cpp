@@ -664,4 +664,323 @@ TEST_F(ReliabilityTest, ABankStatementPostedFromEightWorkstationsIsPostedOnce)
               QStringLiteral("0"));
 }
 
+
+// Work orders and plans of one kind made on every workstation at once: four
+// make orders with "Нов налог", four make plans with "Нов план", whose first
+// orders take numbers of the same series. No order or plan number is lost or
+// given twice. A year locked from one workstation stops the others' orders;
+// view-only operators make no order and no plan.
+TEST_F(ReliabilityTest, EightWorkstationsNumberTheWorkOrdersAndPlansOfOneKind)
+{
+    const char* orders = "select concat(count(*), ' ', count(distinct norderno), ' ', min(norderno), ' ', max(norderno))"
+                         " from rn_nalog where knig=? and rn_vid='RN'";
+    {
+        const int rounds = 6;
+        const Outcome out = run(QStringList{QStringLiteral("work-orders"), QStringLiteral("plans")}, rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        const int each = kWorkers / 2 * rounds;
+        EXPECT_EQ(stored(orders), QStringLiteral("%1 %1 1 %1").arg(each * 2));
+        expectOneToN(out.of.value(QStringLiteral("plans")), each);
+        const QStringList made = out.of.value(QStringLiteral("work-orders"));
+        EXPECT_EQ(int(std::set<QString>(made.begin(), made.end()).size()), each);
+        EXPECT_EQ(storedOf("select count(*) from rn_nalog where knig=:knig and plan_broj=0 and norderno in (:values)", made),
+                  QString::number(each));
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct plan_broj)) from rn_nalog where knig=? and plan_broj>0"),
+                  QStringLiteral("%1 %1").arg(each));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("work-orders", 2, 6);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored(orders), QStringLiteral("%1 %1 1 %1").arg(written.size()));
+    }
+    for (const char* scenario : {"work-orders", "plans"}) {
+        SCOPED_TRACE(scenario);
+        wipeTables();
+        const QStringList written = runWithViewOnly(scenario, 4);
+        expectOneToN(written, kWorkers / 2 * 4);
+        EXPECT_EQ(stored(orders), QStringLiteral("%1 %1 1 %1").arg(kWorkers / 2 * 4));
+    }
+}
+
+// Every workstation makes work orders of its own and reserves and orders
+// their materials at once: the reservations and the purchase orders take
+// numbers of their kinds once each, every order has one reservation of the
+// stocked material and one purchase order of the bought one from its
+// supplier, and its lines show what they hold. A year locked from one
+// workstation stops the others; view-only operators write nothing.
+TEST_F(ReliabilityTest, EightWorkstationsReserveAndOrderTheMaterialsOfTheirOwnWorkOrders)
+{
+    // The numbers of a kind's headers run from 1 without a gap or a repeat.
+    const auto numbered = [](const char* dok) {
+        return db()
+            .scalar(data::Sql("select concat(count(*), ' ', count(distinct broj), ' ', coalesce(max(broj), 0))"
+                              " from dok1 where knig=? and dok=?",
+                              {reliability::kKnig, QLatin1String(dok)}))
+            .toString();
+    };
+    // Orders whose documents are not the two they asked for.
+    const char* otherDocuments =
+        "select count(*) from rn_nalog n where n.knig=? and coalesce((select group_concat(concat_ws('|', h.dok, h.firma,"
+        " l.itemno, l.kol0) order by h.dok separator ' ') from dok1 h join dok2 l on l.dokbroj1=h.dokbroj1"
+        " where h.kcg=concat(n.knig, '#', n.client, '#', n.godina) and h.orderno=n.orderno2), '')"
+        " <> 'pord|5|A2|10.0000 rez|0|A1|10.0000'";
+    {
+        const int rounds = 4;
+        const int orders = kWorkers * rounds;
+        const Outcome out = run("order-documents", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), orders);
+        for (const char* dok : {"rez", "pord"})
+            EXPECT_EQ(numbered(dok), QStringLiteral("%1 %1 %1").arg(orders)) << dok;
+        EXPECT_EQ(stored(otherDocuments), QStringLiteral("0"));
+        EXPECT_EQ(stored("select concat(count(*), ' ', sum(rezerv), ' ', sum(poracano)) from rn_sostav where knig=?"),
+                  QStringLiteral("%1 %2.0000 %2.0000").arg(orders * 2).arg(orders * 10));
+        EXPECT_EQ(stored("select count(*) from rn_sostav where knig=? and rezerv + poracano <> 10"), QStringLiteral("0"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("order-documents", 1, 4);
+        for (const char* dok : {"rez", "pord"}) {
+            const QStringList n = numbered(dok).split(u' ');
+            EXPECT_TRUE(n.size() == 3 && n[0] == n[1] && n[1] == n[2]) << dok << ": " << n.join(u' ').toStdString();
+        }
+        EXPECT_EQ(storedOf("select count(*) from rn_nalog n where n.knig=:knig and n.orderno in (:values) and"
+                           " (select count(*) from dok1 h where h.orderno=n.orderno2 and h.dok in ('rez', 'pord'))=2",
+                           written),
+                  QString::number(written.size()));
+        // A document's header and its line are one write.
+        EXPECT_EQ(stored("select count(*) from dok1 h where h.knig=? and (select count(*) from dok2 l"
+                         " where l.dokbroj1=h.dokbroj1) <> 1"),
+                  QStringLiteral("0"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("order-documents", 3);
+        const int orders = kWorkers / 2 * 3;
+        EXPECT_EQ(written.size(), orders);
+        for (const char* dok : {"rez", "pord"})
+            EXPECT_EQ(numbered(dok), QStringLiteral("%1 %1 %1").arg(orders)) << dok;
+        EXPECT_EQ(stored(otherDocuments), QStringLiteral("0"));
+    }
+}
+
+// The depreciation of one period run and posted from every workstation at
+// once: each asset holds one depreciation row of the date, the journal its
+// posting once (a credit and a debit line per group) in one voucher whose
+// sums are the depreciation's, debit equal to credit. Posted into vouchers
+// of their own, the first voucher keeps it and the others are told where it
+// went; view-only operators neither depreciate nor post.
+TEST_F(ReliabilityTest, ADepreciationPostedFromEightWorkstationsIsPostedOnce)
+{
+    const char* depreciation = "select concat(count(*), ' ', count(distinct kod)) from osn_promet"
+                               " where knig=? and dok='AMO' and data='2025-03-31'";
+    const auto postedOnce = [] {
+        const QString charged = stored("select concat(sum(ispravka)) from osn_promet where knig=? and dok='AMO'");
+        EXPECT_GT(charged.toDouble(), 0);
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct nalog), ' ', sum(dolguva), ' ', sum(pobaruva))"
+                         " from gkniga where knig=?"),
+                  QStringLiteral("4 1 %1 %1").arg(charged));
+        EXPECT_EQ(stored("select concat(sum(pobaruva)) from gkniga where knig=? and konto in ('1090', '1091')"), charged);
+        EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and (h.dolguva, h.pobaruva) <>"
+                         " (select coalesce(sum(l.dolguva), 0), coalesce(sum(l.pobaruva), 0) from gkniga l"
+                         " where l.kcgpn=h.kcgpn)"),
+                  QStringLiteral("0"));
+    };
+    {
+        const Outcome out = run("depreciation", 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(stored(depreciation), QStringLiteral("5 5"));
+        postedOnce();
+        EXPECT_EQ(stored("select concat(nalog) from gkniga2 where knig=?"), QStringLiteral("10-0001"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("each into a voucher of its own");
+        const Outcome out = run("depreciation-apart", 3);
+        for (const QString& e : out.errors)
+            EXPECT_TRUE(e.startsWith(QStringLiteral("error Документот е веќе раскнижен во налог"))
+                        || e.startsWith(QLatin1String("a worker ended with")))
+                << e.toStdString();
+        ASSERT_FALSE(out.values.isEmpty());
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), 1);
+        EXPECT_EQ(stored(depreciation), QStringLiteral("5 5"));
+        postedOnce();
+        EXPECT_EQ(stored("select concat(nalog) from gkniga where knig=? limit 1"), out.values.front());
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("depreciation", 2);
+        EXPECT_EQ(written.size(), kWorkers / 2 * 2);
+        EXPECT_EQ(stored(depreciation), QStringLiteral("5 5"));
+        postedOnce();
+    }
+}
+
+
+// "Нова пријава" of the VAT return on every workstation at once: each return
+// takes the client-year's next number once. A year locked from one
+// workstation stops the others; view-only operators make none.
+TEST_F(ReliabilityTest, EightWorkstationsNumberTheVatReturns)
+{
+    const char* returns = "select concat(count(*), ' ', count(distinct no), ' ', coalesce(max(no), 0)) from obrazcik0"
+                          " where knig=? and obrazec='DDV-04'";
+    {
+        const Outcome out = run("vat-returns", 5);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.values, kWorkers * 5);
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(kWorkers * 5));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("vat-returns", 2, 6);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(written.size()));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("vat-returns", 4);
+        expectOneToN(written, kWorkers / 2 * 4);
+        EXPECT_EQ(stored(returns), QStringLiteral("%1 %1 %1").arg(kWorkers / 2 * 4));
+    }
+}
+
+
+// The closing entry of one VAT return posted from every workstation at once:
+// its voucher holds the entry once (2300 closed, the debt on 2309) and the
+// return names that voucher; view-only operators post nothing.
+TEST_F(ReliabilityTest, AVatReturnPostedFromEightWorkstationsIsPostedOnce)
+{
+    const auto postedOnce = [] {
+        EXPECT_EQ(stored("select group_concat(concat_ws('|', konto, dolguva, pobaruva) order by konto separator ' ')"
+                         " from gkniga where knig=? and nalog='10-0001'"),
+                  QStringLiteral("2300|1800.0000|0.0000 2309|0.0000|1800.0000"));
+        EXPECT_EQ(stored("select count(*) from gkniga where knig=?"), QStringLiteral("4"));
+        EXPECT_EQ(stored("select concat(count(*), ' ', dolguva, ' ', pobaruva) from gkniga2 where knig=?"),
+                  QStringLiteral("1 1800.0000 1800.0000"));
+        EXPECT_EQ(stored("select nalog from obrazcik0 where knig=?"), QStringLiteral("10-0001"));
+    };
+    {
+        const Outcome out = run("vat-return-posting", 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(out.values, QStringList(kWorkers * 3, QStringLiteral("10-0001")));
+        postedOnce();
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("vat-return-posting", 2);
+        EXPECT_EQ(written.size(), kWorkers / 2 * 2);
+        postedOnce();
+    }
+}
+
+
+// The annual leave of every employee carried out from every workstation at
+// once, a start of its own in each round: each employee has one part of
+// each start, reported by the workstation that added it, and its list row
+// the days of its parts as used. View-only operators add no part.
+TEST_F(ReliabilityTest, EightWorkstationsCarryOutTheAnnualLeaveOnce)
+{
+    const auto sum = [](const QStringList& values) {
+        int total = 0;
+        for (const QString& v : values)
+            total += v.toInt();
+        return total;
+    };
+    const char* parts = "select concat(count(*), ' ', count(distinct sifra, data1), ' ', sum(denovi)) from pl_obrazec2"
+                        " where knig=? and kod_doks='0402-011'";
+    const char* usedAsParts = "select count(*) from pl_obrazec1 o where o.knig=? and (o.isk_odmor > o.vkup_odmor or"
+                              " o.isk_odmor <> (select coalesce(sum(p.denovi), 0) from pl_obrazec2 p"
+                              " where p.knig=o.knig and p.sifra=o.sifra))";
+    const int employees = reliability::kLeaveEmployees;
+    {
+        const int rounds = 4;
+        const Outcome out = run("leave-parts", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        EXPECT_EQ(sum(out.values), employees * rounds);
+        EXPECT_EQ(stored(parts), QStringLiteral("%1 %1 %2").arg(employees * rounds).arg(employees * rounds * 2));
+        EXPECT_EQ(stored(usedAsParts), QStringLiteral("0"));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("view-only operators");
+        const QStringList written = runWithViewOnly("leave-parts", 2);
+        EXPECT_EQ(sum(written), employees * 2);
+        EXPECT_EQ(stored(parts), QStringLiteral("%1 %1 %2").arg(employees * 2).arg(employees * 2 * 2));
+        EXPECT_EQ(stored(usedAsParts), QStringLiteral("0"));
+    }
+}
+
+
+// "Нов" of the asset window on every workstation at once: each card made
+// takes a code of its own and the codes follow the five cards there without
+// a gap; a workstation that came second is told the code is taken, or shows
+// the card just made.
+TEST_F(ReliabilityTest, EightWorkstationsNumberNewAssetCards)
+{
+    const Outcome out = run("asset-cards", 6);
+    for (const QString& e : out.errors)
+        EXPECT_TRUE(e.startsWith(QStringLiteral("error Веќе постои основно средство со код"))
+                    || e == QLatin1String("error the card of another workstation was opened")
+                    || e.startsWith(QLatin1String("a worker ended with")))
+            << e.toStdString();
+    EXPECT_FALSE(out.values.isEmpty());
+    EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), out.values.size());
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct nkod), ' ', max(nkod)) from osn_maticna where knig=?"),
+              QStringLiteral("%1 %1 %1").arg(5 + out.values.size()));
+}
+
+
+// The months of the profit-tax advances activated from every workstation
+// at once: each month has one row, made by one workstation; rows added
+// after the months listed take the months one after another, none twice.
+// A year locked from one workstation stops the others.
+TEST_F(ReliabilityTest, EightWorkstationsActivateTheMonthsOfTheProfitTaxAdvances)
+{
+    const char* months = "select concat(count(*), ' ', count(distinct mesec), ' ', coalesce(max(mesec), 0)) from mdb2"
+                         " where knig=?";
+    {
+        const int rounds = 6;
+        const Outcome out = run("advance-months", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        for (int month = 1; month <= rounds; ++month)
+            EXPECT_EQ(out.values.count(QStringLiteral("%1 made").arg(month)), 1) << month;
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(rounds));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("rows added after the months listed");
+        const Outcome out = run("advance-rows", 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.values, kWorkers * 3);
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(kWorkers * 3));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("advance-rows", 1, 3);
+        expectOneToN(written, written.size());
+        EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(written.size()));
+    }
+}
+
+
+// The March rows of the yearly return written from every workstation at
+// once, each run replacing the month's rows: the kind holds them once.
+TEST_F(ReliabilityTest, EightWorkstationsWriteTheMonthOfTheYearlyReturnOnce)
+{
+    const Outcome out = run("annual-return", 4);
+    EXPECT_EQ(out.errors, QStringList{});
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct srab), ' ', sum(bruto)) from pdd_gi"
+                     " where knig=? and vid='1' and godmes='2025-03'"),
+              QStringLiteral("5 5 150000.0000"));
+}
+
 } // namespace

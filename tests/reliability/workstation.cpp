@@ -8,6 +8,8 @@
 #include "data/schema.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "hr_assets/annualleave.h"
+#include "hr_assets/fixedassets.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/firmi.h"
@@ -16,6 +18,11 @@
 #include "money/cashbook.h"
 #include "money/statement_posting.h"
 #include "payroll/dm2_payroll.h"
+#include "payrollreports/annualreturn.h"
+#include "payrollreports/dm2_payrollreports.h"
+#include "production/dm3_production.h"
+#include "production/orderdesk.h"
+#include "production/ordermaterials.h"
 #include "retail/dm1_retail.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
@@ -23,6 +30,9 @@
 #include "shell/operators.h"
 #include "statutory/annual.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/ddv04post.h"
+#include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>
@@ -32,6 +42,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <tuple>
 
 namespace kovra::test::reliability {
 
@@ -883,6 +894,386 @@ void addAnnualAccounts(data::Connection& conn)
                              QLatin1String(p.isp)}));
 }
 
+// The work orders' kind every production workstation numbers in, their
+// product and its two materials in kGoodsWarehouse: the first in stock,
+// the second bought from partner kSupplier.
+constexpr const char* kOrderKind = "RN";
+constexpr const char* kProduct = "GP";
+constexpr int kSupplier = 5;
+
+// The production scenarios' rows: the goods kinds, the warehouse allowing
+// reservations and purchase orders, the product and its materials, the
+// first material's stock and the second one's supplier.
+void addProductionMasters(data::Connection& conn)
+{
+    const data::Session s = workerSession();
+    const QString mag = QString::fromLatin1(kGoodsWarehouse);
+    const QString stocked = QString::fromLatin1(kGoodsItems[0]);
+    const QString bought = QString::fromLatin1(kGoodsItems[1]);
+    Scenario(conn, s)
+        .goodsKinds()
+        .warehouse(mag, {QStringLiteral("rez"), QStringLiteral("pord")})
+        .vatTariff(1, QStringLiteral("18"))
+        .item(QString::fromLatin1(kProduct), QStringLiteral("Маса"))
+        .item(stocked, QStringLiteral("Плоча"), 1, QStringLiteral("100"))
+        .item(bought, QStringLiteral("Лепак"), 1, QStringLiteral("40"))
+        .partner(kSupplier, QStringLiteral("Добавувач"));
+    conn.exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kcg, kcgm, kcgmi, kolicina)"
+                        " values (?,?,?,?,?,?,?,?,100000)",
+                        {kKnig, kClient, kYear, mag, stocked, s.kcg(), s.kcg() + u'#' + mag, s.kcgmi(mag, stocked)}));
+    conn.exec(data::Sql("insert into supply (knig, itemno, citemno, firma, fcode, pe) values (?,?,?,?,'L-5',0)",
+                        {kKnig, bought, s.citemno(bought), kSupplier}));
+}
+
+// The work-order window's data on one workstation: its own operator with
+// the production and materials rights and its session record, "Може нов"
+// and "Може промени" ticked; its writes go through the desk's and the
+// lines' services on the session the window reads, as the window's.
+struct ProductionDesk {
+    explicit ProductionDesk(data::Connection& conn) : conn(conn), production(conn, shell) {}
+    data::Connection& conn;
+    shell::Dm1Shell shell;
+    production::Dm3Production production;
+    data::Session writer;
+
+    production::OrderDesk desk()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+    production::OrderMaterials materials()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+    production::WorkOrders orders()
+    {
+        writer = shell.activation.current();
+        return {conn, writer, production.switches};
+    }
+};
+
+std::shared_ptr<ProductionDesk> openProductionDesk(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f06"), QStringLiteral("f02")}, {});
+    auto d = std::make_shared<ProductionDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    d->production.switches.mozeNov = true;
+    d->production.switches.mozePromeni = true;
+    return d;
+}
+
+// "Нов налог" of the plan grid (outside any plan): the order's number.
+Operation openWorkOrders(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        const QString corderno = d->desk().newOrderInPlan(QString::fromLatin1(kOrderKind), 0);
+        return c.scalar(data::Sql("select norderno from rn_nalog where corderno=?", {corderno})).toString();
+    };
+}
+
+// "Нов план": the plan's number (its first order numbered in the kind's
+// series beside the orders of "work-orders").
+Operation openPlans(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection&, const data::Session&) {
+        QString corderno;
+        const int plan = d->desk().newPlan(QString::fromLatin1(kOrderKind), &corderno);
+        if (plan <= 0 || corderno.isEmpty())
+            throw std::runtime_error("no plan was made");
+        return QString::number(plan);
+    };
+}
+
+// A new order of 10 products with a line of each material in
+// kGoodsWarehouse (a norm of 1), then "Направи резервација" (the stocked
+// material) and "Направи порачки" (the bought one), each one document
+// line, and "Направи резервација" again, which adds nothing: the order's
+// code in the material records.
+Operation openOrderDocuments(data::Connection& conn, const data::Session& session)
+{
+    auto d = openProductionDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        production::NewOrder o;
+        o.rn_vid = QString::fromLatin1(kOrderKind);
+        o.itemno = QString::fromLatin1(kProduct);
+        o.plankol = core::Currency::fromUnits(10);
+        const QString corderno = d->orders().create(o);
+        for (const char* itemno : kGoodsItems) {
+            production::MaterialLine line;
+            line.itemno2 = QString::fromLatin1(itemno);
+            line.mag = QString::fromLatin1(kGoodsWarehouse);
+            d->orders().saveMaterial(corderno, line);
+        }
+        const production::CurrencyMark denars{QStringLiteral("MKD"), QStringLiteral("ден")};
+        if (d->materials().reserve(corderno, denars) != 1)
+            throw std::runtime_error("the reservation did not take one line");
+        if (d->materials().orderFromSuppliers(corderno, denars) != 1)
+            throw std::runtime_error("the purchase order did not take one line");
+        if (d->materials().reserve(corderno, denars) != 0)
+            throw std::runtime_error("a second reservation added lines");
+        return c.scalar(data::Sql("select orderno from rn_nalog where corderno=?", {corderno})).toString();
+    };
+}
+
+// The depreciation's period, the voucher box of its run and the accounts
+// its groups post to.
+const QDate kDepreciationDate(kYear, 3, 31);
+constexpr const char* kDepreciationVoucher = "10-0001";
+
+data::Session assetSession()
+{
+    data::Session s = workerSession();
+    s.rights.set(QStringLiteral("f04"), true);
+    return s;
+}
+
+// Two groups posting to accounts of their own and five assets bought
+// before the period, made through the register.
+void addAssets(data::Connection& conn)
+{
+    Scenario(conn, workerSession())
+        .chart(QString(), {{QStringLiteral("1090"), QStringLiteral("Исправка опрема")},
+                           {QStringLiteral("1091"), QStringLiteral("Исправка возила")},
+                           {QStringLiteral("4100"), QStringLiteral("Амортизација")}});
+    conn.exec(data::Sql("insert into osn_dok (dok, opis_dok, red, mat) values ('NAB','Набавка',1,1),"
+                        " ('AMO','Амортизација',2,0), ('REV','Ревалоризација',3,0), ('OTP','Отпис',4,1),"
+                        " ('OTT','Оттуѓување',5,1), ('ABT','Амортизација на отпис',6,0)"));
+    hr_assets::FixedAssets fa(conn, assetSession());
+    fa.saveGroup({QStringLiteral("01"), QStringLiteral("Опрема"), core::Currency::fromUnits(20), QStringLiteral("1090"),
+                  QStringLiteral("4100"), {}});
+    fa.saveGroup({QStringLiteral("02"), QStringLiteral("Возила"), core::Currency::fromUnits(25), QStringLiteral("1091"),
+                  QStringLiteral("4100"), {}});
+    for (int n = 1; n <= 5; ++n) {
+        hr_assets::Asset a = *fa.newAsset(n <= 3 ? QStringLiteral("01") : QStringLiteral("02"), true);
+        a.kod = QString::number(n);
+        a.os_opis = QStringLiteral("Средство %1").arg(n);
+        fa.saveAsset(a);
+        hr_assets::Movement m = fa.newMovement(a.kod);
+        m.data = QDate(kYear - 1, n, 10);
+        m.kol1 = 1;
+        m.nabavna = core::Currency::fromUnits(100000 * n);
+        fa.saveMovement(m);
+    }
+}
+
+// "Нов" of the asset window as it numbers a card: the client's highest
+// number + 1, opened; a code nobody has yet becomes a new asset of group
+// 01. The code of the card made.
+QString newAssetCard(data::Connection& conn, const data::Session&)
+{
+    hr_assets::FixedAssets fa(conn, assetSession());
+    const QString kod = QString::number(fa.lastNumber() + 1);
+    if (fa.asset(kod))
+        throw std::runtime_error("the card of another workstation was opened");
+    hr_assets::Asset a = *fa.newAsset(QStringLiteral("01"), true);
+    a.kod = kod;
+    fa.saveAsset(a);
+    return kod;
+}
+
+// "Амортизација" of every asset to the period's date, "Контирај" and
+// "Спроведи" into voucher `nalog`: the voucher.
+QString depreciateAndPost(data::Connection& conn, const QString& nalog)
+{
+    hr_assets::FixedAssets fa(conn, assetSession());
+    const QString box = QString::fromLatin1(kDepreciationVoucher);
+    fa.depreciateAll(kDepreciationDate, box);
+    const ledger::Preview preview = fa.postingPreview(kDepreciationDate, box);
+    if (preview.empty())
+        throw std::runtime_error("nothing to post");
+    fa.transfer(preview, nalog, kDepreciationDate);
+    return nalog;
+}
+
+// Into the voucher of the run's box, the same on every workstation.
+QString postDepreciation(data::Connection& conn, const data::Session&)
+{
+    return depreciateAndPost(conn, QString::fromLatin1(kDepreciationVoucher));
+}
+
+// Into a voucher of the workstation's own.
+QString postDepreciationApart(data::Connection& conn, const data::Session&)
+{
+    return depreciateAndPost(conn, ownVoucher());
+}
+
+// The VAT return window's data on one workstation: its own operator with
+// the finance right and its session record.
+struct VatReturnDesk {
+    explicit VatReturnDesk(data::Connection& conn) : statutory(conn, shell, parts) {}
+    shell::Dm1Shell shell;
+    data::Query parts;
+    statutory::Dm5Statutory statutory;
+};
+
+// "Нова пријава" of the DDV-04 returns: the return's number.
+Operation openVatReturns(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<VatReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection&, const data::Session&) {
+        return QString::number(d->statutory.returns().newReturn(d->statutory.session(), QDate(kYear, 12, 31)));
+    };
+}
+
+// Return 1 of March with its voucher box "10-0001" and a VAT debt of
+// 1,800 (position 31), the formula rows closing account 2300 (position 02)
+// and naming the debt's accounts, and the March voucher 10-0002 whose
+// sale credits 2300 with 1,800.
+void addVatReturn(data::Connection& conn)
+{
+    const data::Session s = workerSession();
+    Scenario(conn, s).chart(QString(), {{QStringLiteral("1200"), QStringLiteral("Купувачи")},
+                                        {QStringLiteral("1309"), QStringLiteral("ДДВ побарување")},
+                                        {QStringLiteral("2300"), QStringLiteral("ДДВ")},
+                                        {QStringLiteral("2309"), QStringLiteral("ДДВ обврска")}});
+    conn.exec(data::Sql("insert into obrazcik0 (knig, client, godina, obrazec, no, data1, data2, nalog, pole02, pole31)"
+                        " values (?,?,?,'DDV-04',1,?,?,'10-0001',1800,1800)",
+                        {kKnig, kClient, kYear, QDate(kYear, 3, 1), QDate(kYear, 3, 31)}));
+    conn.exec(data::Sql("insert into obrazcik1 (knig, obrazec, kod, formula, konto_dolguva, konto_pobaruva) values"
+                        " (?, 'DDV-04', '02', '2300p', '', ''), (?, 'DDV-04', '31', '', '1309', '2309')",
+                        {kKnig, kKnig}));
+    for (const auto& [konto, dolguva, pobaruva] : {std::tuple{"1200", 1800, 0}, std::tuple{"2300", 0, 1800}})
+        conn.exec(data::Sql("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, konto, data, dolguva, pobaruva)"
+                            " values (?,?,?,?,?,'10-0002',?,?,?,?)",
+                            {kKnig, kClient, kYear, s.kcg(), s.kcgp() + QStringLiteral("#10-0002"),
+                             QLatin1String(konto), QDate(kYear, 3, 15), dolguva, pobaruva}));
+}
+
+// "Контирај" and "Спроведи" of return 1: the voucher it went into.
+Operation openVatReturnPosting(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<VatReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection& c, const data::Session& s) {
+        const int id = c.scalar(data::Sql("select idobrazcik0 from obrazcik0 where knig=? and no=1", {s.knig})).toInt();
+        statutory::Dm5Statutory& dm = d->statutory;
+        statutory::Ddv04Posting posting(c, [&dm] { return dm.writeRule(); }, [&dm] { return dm.formulaWriteRule(); });
+        const statutory::DdvEntry entry = posting.build(id);
+        if (!entry.mayPost)
+            throw std::runtime_error("the entry may not be posted");
+        ledger::PostingService service(c, ledger::PostingScope::fromSession(dm.session()));
+        posting.post(id, entry, service);
+        return entry.preview.front().nalog;
+    };
+}
+
+data::Session leaveSession()
+{
+    data::Session s = workerSession();
+    s.rights.set(QStringLiteral("f07"), true);
+    return s;
+}
+
+// The employees, active, in unit "000", with service from 2015, and the
+// year's leave list with each of them on it.
+void addLeaveList(data::Connection& conn)
+{
+    const data::Session s = leaveSession();
+    hr_assets::AnnualLeave leave(conn, s);
+    for (int sifra = 1; sifra <= kLeaveEmployees; ++sifra) {
+        conn.exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, edin, aktiven,"
+                            " st_otkaz, datapoc) values (?,?,?,?,?,?,?,'000',1,0,?)",
+                            {s.knig, s.client, s.kn_cli(), sifra, s.kn_cli() + u'#' + QString::number(sifra),
+                             QStringLiteral("Име"), QStringLiteral("Презиме %1").arg(sifra), QDate(2015, 1, 1)}));
+        if (!leave.addToList(sifra, QDate(kYear, 1, 1)))
+            throw std::runtime_error("the employee is not on the list");
+    }
+}
+
+// The n-th operation of every workstation: "Спроведи годишни одмори" of two
+// days for every employee from the n-th Monday of March: the parts added.
+QString carryOutLeave(data::Connection& conn, const data::Session&)
+{
+    static int n = 0;
+    hr_assets::Selection all;
+    all.mode = hr_assets::Selection::Mode::All;
+    return QString::number(hr_assets::AnnualLeave(conn, leaveSession()).carryOut(all, QDate(kYear, 3, 3).addDays(7 * n++), 2, false));
+}
+
+// The profit-tax advances' page on one workstation: its own operator with
+// the finance right and its session record.
+struct AdvancesDesk {
+    explicit AdvancesDesk(data::Connection& conn) : statutory(conn, shell) {}
+    shell::Dm1Shell shell;
+    statutory::Dm7Statutory statutory;
+};
+
+std::shared_ptr<AdvancesDesk> openAdvancesDesk(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
+    auto d = std::make_shared<AdvancesDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return d;
+}
+
+// The n-th operation of every workstation activates month n of the
+// advances: "n made" on the workstation that made its row, "n there" on
+// the others.
+Operation openAdvanceMonths(data::Connection& conn, const data::Session& session)
+{
+    auto d = openAdvancesDesk(conn, session);
+    return [d](data::Connection&, const data::Session&) {
+        static int n = 0;
+        ++n;
+        const bool made = d->statutory.advances().ensureMonth(d->statutory.session(), n);
+        return QStringLiteral("%1 %2").arg(n).arg(made ? QStringLiteral("made") : QStringLiteral("there"));
+    };
+}
+
+// A month row added after the months listed: its month.
+Operation openAdvanceRows(data::Connection& conn, const data::Session& session)
+{
+    auto d = openAdvancesDesk(conn, session);
+    return [d](data::Connection& c, const data::Session&) {
+        const int id = d->statutory.advances().addMonth(d->statutory.session());
+        return c.scalar(data::Sql("select mesec from mdb2 where idmdb2=?", {id})).toString();
+    };
+}
+
+// The yearly return's page on one workstation: its own operator with the
+// payroll right and its session record.
+struct AnnualReturnDesk {
+    explicit AnnualReturnDesk(data::Connection& conn) : payroll(conn, shell, clients), reports(conn, shell, payroll) {}
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll payroll;
+    payrollreports::Dm2PayrollReports reports;
+};
+
+// The March rows of five employees written into kind 1 as "Превземи од
+// плата" writes what it gathered, the month's rows replaced: the rows
+// written.
+Operation openAnnualReturn(data::Connection& conn, const data::Session& session)
+{
+    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f03")}, {});
+    auto d = std::make_shared<AnnualReturnDesk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return [d](data::Connection&, const data::Session&) {
+        const QString march = QStringLiteral("%1-03").arg(kYear);
+        QList<payrollreports::ReturnRow> rows;
+        for (int srab = 1; srab <= 5; ++srab)
+            rows.append({QStringLiteral("1"), march, srab, {}, QStringLiteral("Вработен %1").arg(srab), 30000, 0, 0, 0, 21000});
+        payrollreports::AnnualReturn(d->reports).writeRows(rows, QStringLiteral("1"), {march});
+        return QString::number(rows.size());
+    };
+}
+
 } // namespace
 
 void lockTheYear(data::Connection& conn, const data::Session& session)
@@ -933,6 +1324,18 @@ const std::vector<ScenarioDef>& scenarios()
         {"payroll", {}, addPayrollMonth, openPayroll, openPayrollMonthLock},
         {"statements", postStatement, addStatementMasters},
         {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
+        {"work-orders", {}, addProductionMasters, openWorkOrders},
+        {"plans", {}, addProductionMasters, openPlans},
+        {"order-documents", {}, addProductionMasters, openOrderDocuments},
+        {"depreciation", postDepreciation, addAssets},
+        {"depreciation-apart", postDepreciationApart, addAssets},
+        {"asset-cards", newAssetCard, addAssets},
+        {"vat-returns", {}, {}, openVatReturns},
+        {"vat-return-posting", {}, addVatReturn, openVatReturnPosting},
+        {"leave-parts", carryOutLeave, addLeaveList},
+        {"advance-months", {}, {}, openAdvanceMonths},
+        {"advance-rows", {}, {}, openAdvanceRows},
+        {"annual-return", {}, {}, openAnnualReturn},
     };
     return all;
 }

@@ -23,6 +23,8 @@ constexpr const char* kGoodsWarehouse = "M1";
 constexpr const char* kGoodsItems[] = {"A1", "A2"};
 // The retail scenario's shop: its tills sell the first item.
 constexpr const char* kShop = "P1";
+// The employees of the annual-leave scenario: codes 1 to kLeaveEmployees.
+constexpr int kLeaveEmployees = 10;
 
 // The session of a worker: the shared scope with an administrator's and
 // the finance and goods rights, on the live server; view-only once the
