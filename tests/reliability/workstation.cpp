@@ -514,6 +514,21 @@ QString addOperatorAndRecord(data::Connection& conn, const data::Session& sessio
     return comp;
 }
 
+// The window data of one workstation (`Desk` holds its `shell` and the parts
+// it needs): its own operator with `rights` and its session record, opened
+// and activated as a login does (view-only under --view-only).
+template <class Desk>
+std::shared_ptr<Desk> openDesk(data::Connection& conn, const data::Session& session, const QStringList& rights,
+                               const QVariantMap& columns = {})
+{
+    const QString comp = addOperatorAndRecord(conn, session, rights, columns);
+    auto d = std::make_shared<Desk>(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.samodagleda = viewOnly;
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return d;
+}
+
 // The VAT book's window on one workstation (book kind "vfd", every
 // permission box ticked); each operation adds a row as the grid adds it:
 // the row's number.
@@ -525,11 +540,7 @@ struct VatBookDesk {
 
 Operation openVatBook(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f13")}, {{QStringLiteral("vid_knig"), QStringLiteral("vfd")}});
-    auto d = std::make_shared<VatBookDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<VatBookDesk>(conn, session, {QStringLiteral("f13")}, {{QStringLiteral("vid_knig"), QStringLiteral("vfd")}});
     books::Dm6Kvif& book = d->books.kvif;
     book.boxes = {true, true, true};
     book.openBook();
@@ -955,11 +966,7 @@ struct ProductionDesk {
 
 std::shared_ptr<ProductionDesk> openProductionDesk(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f06"), QStringLiteral("f02")}, {});
-    auto d = std::make_shared<ProductionDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<ProductionDesk>(conn, session, {QStringLiteral("f06"), QStringLiteral("f02")});
     d->production.switches.mozeNov = true;
     d->production.switches.mozePromeni = true;
     return d;
@@ -1114,11 +1121,7 @@ struct VatReturnDesk {
 // "Нова пријава" of the DDV-04 returns: the return's number.
 Operation openVatReturns(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
-    auto d = std::make_shared<VatReturnDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<VatReturnDesk>(conn, session, {QStringLiteral("f01")});
     return [d](data::Connection&, const data::Session&) {
         return QString::number(d->statutory.returns().newReturn(d->statutory.session(), QDate(kYear, 12, 31)));
     };
@@ -1151,11 +1154,7 @@ void addVatReturn(data::Connection& conn)
 // "Контирај" and "Спроведи" of return 1: the voucher it went into.
 Operation openVatReturnPosting(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
-    auto d = std::make_shared<VatReturnDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<VatReturnDesk>(conn, session, {QStringLiteral("f01")});
     return [d](data::Connection& c, const data::Session& s) {
         const int id = c.scalar(data::Sql("select idobrazcik0 from obrazcik0 where knig=? and no=1", {s.knig})).toInt();
         statutory::Dm5Statutory& dm = d->statutory;
@@ -1212,11 +1211,7 @@ struct AdvancesDesk {
 
 std::shared_ptr<AdvancesDesk> openAdvancesDesk(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f01")}, {});
-    auto d = std::make_shared<AdvancesDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<AdvancesDesk>(conn, session, {QStringLiteral("f01")});
     return d;
 }
 
@@ -1259,11 +1254,7 @@ struct AnnualReturnDesk {
 // written.
 Operation openAnnualReturn(data::Connection& conn, const data::Session& session)
 {
-    const QString comp = addOperatorAndRecord(conn, session, {QStringLiteral("f03")}, {});
-    auto d = std::make_shared<AnnualReturnDesk>(conn);
-    d->shell.openQcomp(comp, QString::number(session.knig));
-    d->shell.samodagleda = viewOnly;
-    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    auto d = openDesk<AnnualReturnDesk>(conn, session, {QStringLiteral("f03")});
     return [d](data::Connection&, const data::Session&) {
         const QString march = QStringLiteral("%1-03").arg(kYear);
         QList<payrollreports::ReturnRow> rows;
