@@ -212,12 +212,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // ВФ-2, to be sold at 118.00 with VAT.
     const QString shopReceipt = enterReceipt(QStringLiteral("P1"), QStringLiteral("ВФ-2"), QDate(Year, 3, 3),
                                              {{"A1", "5", "80", "118"}});
-    expectFigures(shopReceipt, {{"osn1", "400"},          // 5 × 80.00
-                                {"ddv1", "72"},           // 18 % of 400
-                                {"pobaruva_f", "472"},    // owed to the supplier: 400 + 72
-                                {"dolguva_m1", "590"},    // into the shop at selling price: 5 × 118.00
-                                {"ddv01", "90"},          // the VAT in the selling value: 590 × 18 / 118
-                                {"v6690", "100"}});       // the margin: 590 − 400 − 90
+    test::road::expectShopReceiptFigures(conn(), shopReceipt);
     const QString shopVoucher = sub + QStringLiteral("-0003");
     goods::postDocument(service, shopReceipt, shopVoucher, {});
     // The shop's receipt kind: stock at selling price (A), input VAT (B),

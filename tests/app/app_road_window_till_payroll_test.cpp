@@ -71,11 +71,8 @@ TEST_F(RoadWindowTest, AShopBillSentToTheRegisterAndItsDayPostedInTheWindows)
     // The shop's posting kinds in "Вид книжење": its receipts post at
     // selling prices ("Влез"), its sales days by the day's kind ("Излез").
     test::ProgramRun::menuItem("Magacini1")->trigger();
-    pick(goods::f_mag->DBGrid1, QStringLiteral("P1"));
-    test::click(goods::f_mag->RadioButton1);
-    postingKind(goods::f_mag->DBGrid2, QStringLiteral("prd"), QStringLiteral("PRDP"));
-    test::click(goods::f_mag->RadioButton2);
-    postingKind(goods::f_mag->DBGrid2, QStringLiteral("DP"), QStringLiteral("DP"));
+    warehousePostingKinds(QStringLiteral("P1"), {QStringLiteral("prd"), QStringLiteral("PRDP")},
+                          {QStringLiteral("DP"), QStringLiteral("DP")});
     goods::f_mag->close();
 
     // ---- The shop's receipt on the incoming tab: P1, "Приемница", 5 × A1
@@ -125,12 +122,7 @@ TEST_F(RoadWindowTest, AShopBillSentToTheRegisterAndItsDayPostedInTheWindows)
     auto* till = vi->findChild<retail::RetailTab*>();
     ASSERT_NE(till, nullptr);
     openPage(goods::Tf_vi::PageRetail);   // stores the receipt
-    expectFigures(shopReceipt, {{"osn1", "400"},          // 5 × 80.00
-                                {"ddv1", "72"},           // 18 % of 400
-                                {"pobaruva_f", "472"},    // owed to the supplier: 400 + 72
-                                {"dolguva_m1", "590"},    // into the shop at selling price: 5 × 118.00
-                                {"ddv01", "90"},          // the VAT in the selling value: 590 × 18 / 118
-                                {"v6690", "100"}});       // the margin: 590 − 400 − 90
+    test::road::expectShopReceiptFigures(conn(), shopReceipt);
     QTest::mouseClick(till->LabelRetail, Qt::LeftButton);
     test::processEvents();
     fill(till->DBEditShop, QStringLiteral("P1"));

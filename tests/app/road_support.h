@@ -76,6 +76,18 @@ inline void expectFigures(data::Connection& c, const QString& dokbroj1, std::ini
         EXPECT_EQ(headerColumn(c, f.column, dokbroj1), cur(f.value)) << f.column << ' ' << qPrintable(dokbroj1);
 }
 
+// The shop's receipt of both roads: 5 × A1 at 80.00 from the supplier's
+// invoice ВФ-2, to be sold at 118.00 with 18 % VAT.
+inline void expectShopReceiptFigures(data::Connection& c, const QString& dokbroj1)
+{
+    expectFigures(c, dokbroj1, {{"osn1", "400"},          // 5 × 80.00
+                                {"ddv1", "72"},           // 18 % of 400
+                                {"pobaruva_f", "472"},    // owed to the supplier: 400 + 72
+                                {"dolguva_m1", "590"},    // into the shop at selling price: 5 × 118.00
+                                {"ddv01", "90"},          // the VAT in the selling value: 590 × 18 / 118
+                                {"v6690", "100"}});       // the margin: 590 − 400 − 90
+}
+
 // The month's pay rows as "gross pension health unemployment additional
 // exemption tax net", by employee code.
 inline QStringList payRows(data::Connection& c, const data::Session& s)

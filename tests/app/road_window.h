@@ -61,11 +61,8 @@ protected:
         test::click(goods::f_mag->Button2);
         // Their posting kinds, typed into "Вид книжење" of M1's receipts
         // ("Влез") and issues ("Излез").
-        pick(goods::f_mag->DBGrid1, QStringLiteral("M1"));
-        test::click(goods::f_mag->RadioButton1);
-        postingKind(goods::f_mag->DBGrid2, QStringLiteral("prd"), QStringLiteral("PRD"));
-        test::click(goods::f_mag->RadioButton2);
-        postingKind(goods::f_mag->DBGrid2, QStringLiteral("isk"), QStringLiteral("ISK"));
+        warehousePostingKinds(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("PRD")},
+                              {QStringLiteral("isk"), QStringLiteral("ISK")});
         goods::f_mag->close();
         sub = conn()
                   .scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig}))
@@ -115,6 +112,21 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no kind " << qPrintable(dok) << " in " << qPrintable(rows.join(u'\n'));
+    }
+    // A kind and the posting kind typed beside it.
+    struct KindPosting {
+        QString dok, vidkn;
+    };
+    // On the open "Магацини" window: warehouse `mag` picked, then a posting
+    // kind typed for one of its receipt kinds ("Влез") and one of its issue
+    // kinds ("Излез").
+    static void warehousePostingKinds(const QString& mag, const KindPosting& receipt, const KindPosting& issue)
+    {
+        pick(goods::f_mag->DBGrid1, mag);
+        test::click(goods::f_mag->RadioButton1);
+        postingKind(goods::f_mag->DBGrid2, receipt.dok, receipt.vidkn);
+        test::click(goods::f_mag->RadioButton2);
+        postingKind(goods::f_mag->DBGrid2, issue.dok, issue.vidkn);
     }
     // A header box: everything in it replaced by `text`, then left with Tab.
     static void fill(QWidget* box, const QString& text)
