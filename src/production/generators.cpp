@@ -198,6 +198,14 @@ QString Generators::formReceipt(const QString& mag, const QDate& dated, const QS
     return dokbroj1;
 }
 
+void Generators::keepStock(Generated& out)
+{
+    for (const goods::StockPlace& p : out.places)
+        m_goods.dodaj_nesred(p.mag, p.itemno, 1);
+    m_goods.sredi_nesred();
+    out.places.clear();
+}
+
 void Generators::enterLines(const std::vector<IssuedLine>& lines)
 {
     std::vector<sales::Dm1Sales::CarriedLine> carried;
@@ -354,6 +362,7 @@ Generated Generators::pullOrder(const QString& receipt, const PullOptions& opt)
             }
             const Costed costed = Costing(c, m_session).recalculate(o);
             out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+            keepStock(out);
         });
     } catch (const GenerationRefused& r) {
         return Generated::refused(r.text);
@@ -427,6 +436,7 @@ Generated Generators::pullProduct(const QString& receipt, const QString& itemno,
             }
             const Costed costed = Costing(c, m_session).recalculate(o);
             out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
+            keepStock(out);
         });
     } catch (const GenerationRefused& r) {
         return Generated::refused(r.text);
@@ -491,6 +501,7 @@ Generated Generators::handOver(const QString& issue, const PullOptions& opt)
                 const Costed costed = costing.recalculateFromIssue(o, src.dokbroj1, receipt);
                 out.places.insert(out.places.end(), costed.places.begin(), costed.places.end());
             }
+            keepStock(out);
         });
     } catch (const GenerationRefused& r) {
         return Generated::refused(r.text);

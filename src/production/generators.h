@@ -81,7 +81,9 @@ struct PullOptions {
 };
 
 // What a run did: a refusal (nothing changed) or the documents formed, the
-// warehouses that lack the kind, and the stock places the cache follows.
+// warehouses that lack the kind, and the stock places the caller's cache
+// rebuild still owes (none after a generator: it rebuilds the stock of
+// what it moved inside its own unit).
 struct Generated {
     QString refusal;
     QStringList warnings;
@@ -192,6 +194,10 @@ private:
                                              StockTrack& stock, Generated& out);
     // `lines` entered into the current requisition through the line rules.
     void enterLines(const std::vector<IssuedLine>& lines);
+    // Inside a generation: the stock cache of `out.places` rebuilt in the
+    // same unit, so the documents and the stock they move land together (a
+    // lock set meanwhile refuses both); the places are then done.
+    void keepStock(Generated& out);
     // The number "Нов" takes in the series of `mag` and `dok`: the last + 1.
     qint64 nextNumber(const QString& mag, const QString& dok);
 

@@ -158,6 +158,12 @@ protected:
             out << rs.text(0) + u'#' + rs.text(1) + u' ' + rs.value(2).toDate().toString(QStringLiteral("dd-MM-yyyy"));
         return out;
     }
+    // The stock cache's quantity of `itemno` in `mag`.
+    static QString stockOf(const char* mag, const char* itemno)
+    {
+        return text("select coalesce(sum(kolicina), 0) from zaliha where mag=? and itemno=?",
+                    {QLatin1String(mag), QLatin1String(itemno)});
+    }
     static QString requisitionOf(const char* mag, const char* orderno = "RN1")
     {
         return text("select dokbroj1 from dok1 where (dok='trbp') and (mag=?) and (orderno=?)",
@@ -322,6 +328,11 @@ TEST_F(ProductionDocumentsTest, PullingTwiceFormsTheSameRequisitionsAgain)
     EXPECT_EQ(lines(requisitionOf("M1"), "itemno, kol0, itemno2"), m1);
     EXPECT_EQ(text("select sum(pobaruva_m1) from dok1 where dok='trbp' and orderno='RN1'"), total);
     EXPECT_EQ(text("select count(*) from dok1 where orderno='RN9'"), QStringLiteral("1"));
+    // The run left the stock of what it issued rebuilt, nothing owed to the
+    // caller: K1 out of M1 6 on this order's requisition and 1 on the other.
+    EXPECT_TRUE(second.places.empty());
+    EXPECT_EQ(stockOf("M1", "K1"), QStringLiteral("-7"));
+    EXPECT_EQ(stockOf("M3", "K2"), QStringLiteral("-3"));
 
     // With magsir every material goes into one requisition there.
     db().exec(QStringLiteral("update mag set magsir='M3' where mag='M2'"));
@@ -475,9 +486,12 @@ TEST_F(ProductionDocumentsTest, HandOverFromTheIssueSide)
     const QString made = text("select dokbroj1 from dok1 where dok='prp' and orderno='RN1'");
     // The first output without a price takes the input's value.
     EXPECT_EQ(lines(made, "itemno, kol0, itemno2, iznos01"), (QStringList{"P 6.00 X 300.00", "Q 2.00 X 0.00"}));
-    // Again: the receipt is formed anew, one only.
+    // Again: the receipt is formed anew, one only, and the products' stock
+    // is what it receives.
     ASSERT_TRUE(Generators(goods, sales).handOver(issue, options()).done());
     EXPECT_EQ(text("select count(*) from dok1 where dok='prp' and orderno='RN1'"), QStringLiteral("1"));
+    EXPECT_EQ(stockOf("M2", "P"), QStringLiteral("6"));
+    EXPECT_EQ(stockOf("M2", "Q"), QStringLiteral("2"));
     db().exec(QStringLiteral("update dok1 set orderno='' where dok='trbp'"));
     EXPECT_EQ(Generators(goods, sales).handOver(issue, options()).refusal, production::kIssueWithoutOrder);
 }

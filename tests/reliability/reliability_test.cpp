@@ -768,6 +768,63 @@ TEST_F(ReliabilityTest, EightWorkstationsReserveAndOrderTheMaterialsOfTheirOwnWo
     }
 }
 
+// Every workstation receives products from production on orders of its own
+// and has their materials pulled from the bill twice: each order keeps one
+// requisition, numbered once in the warehouse's series, with the bill's
+// lines; the stock of the materials and the products is what the lines
+// move, and each receipt is costed at what its materials cost. A year
+// locked from one workstation leaves every order whole.
+TEST_F(ReliabilityTest, EightWorkstationsPullMaterialsFromBillsAndEachOrderHasOneRequisition)
+{
+    // Orders whose requisition is not the one the bill asks for 10 products
+    // (2 and 0.5 a piece, at 10.00 and 4.00) or whose receipt is not costed
+    // at it (200 + 20 for 10 pieces).
+    const char* wrongOrders =
+        "select count(*) from dok1 r where r.knig=? and r.dok='prp' and ("
+        " coalesce((select group_concat(concat_ws('|', l.itemno, l.kol_iz, l.pobaruva_m1) order by l.itemno separator ' ')"
+        " from dok1 h join dok2 l on l.dokbroj1=h.dokbroj1 where h.dok='trbp' and h.orderno=r.orderno), '')"
+        " <> 'A1|20.0000|200.0000 A2|5.0000|20.0000'"
+        " or (select concat_ws('|', l.kol_vl, l.cena01, l.iznos01) from dok2 l where l.dokbroj1=r.dokbroj1)"
+        " <> '10.0000|22.0000|220.0000')";
+    const auto stockHolds = [this] {
+        for (const char* itemno : reliability::kGoodsItems)
+            EXPECT_EQ(stockOf(itemno), linesOf(itemno)) << itemno;
+        EXPECT_EQ(stockOf("GP", "M2"), linesOf("GP", "M2"));
+    };
+    {
+        const int rounds = 3;
+        const int orders = kWorkers * rounds;
+        const Outcome out = run("bom-requisitions", rounds);
+        EXPECT_EQ(out.errors, QStringList{});
+        // One requisition an order, each number once.
+        EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), orders);
+        EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct broj), ' ', count(distinct orderno)) from dok1"
+                         " where knig=? and dok='trbp'"),
+                  QStringLiteral("%1 %1 %1").arg(orders));
+        EXPECT_EQ(stored(wrongOrders), QStringLiteral("0"));
+        // 100,000 received less 20 and 5 an order.
+        EXPECT_EQ(stockOf("A1"), QString::number(100000 - 20 * orders));
+        EXPECT_EQ(stockOf("A2"), QString::number(100000 - 5 * orders));
+        stockHolds();
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("the year locked");
+        const QStringList written = runLocking("bom-requisitions", 1, 3);
+        EXPECT_FALSE(written.isEmpty());
+        // No requisition is left half written or twice for an order, and
+        // each reported one is there.
+        EXPECT_EQ(stored("select count(*) from dok1 h where h.knig=? and h.dok='trbp' and"
+                         " (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1) <> 2"),
+                  QStringLiteral("0"));
+        EXPECT_EQ(stored("select count(*) - count(distinct orderno) from dok1 where knig=? and dok='trbp'"),
+                  QStringLiteral("0"));
+        EXPECT_EQ(storedOf("select count(*) from dok1 where knig=:knig and dok='trbp' and broj in (:values)", written),
+                  QString::number(written.size()));
+        stockHolds();
+    }
+}
+
 // The depreciation of one period run and posted from every workstation at
 // once: each asset holds one depreciation row of the date, the journal its
 // posting once (a credit and a debit line per group) in one voucher whose

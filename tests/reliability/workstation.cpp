@@ -8,6 +8,8 @@
 #include "data/schema.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/prices/documentpass.h"
+#include "goods/prices/f_vi_prices.h"
 #include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
 #include "ledger/journal/dm1_journal.h"
@@ -21,6 +23,7 @@
 #include "payrollreports/annualreturn.h"
 #include "payrollreports/dm2_payrollreports.h"
 #include "production/dm3_production.h"
+#include "production/generators.h"
 #include "production/orderdesk.h"
 #include "production/ordermaterials.h"
 #include "retail/dm1_retail.h"
@@ -1027,6 +1030,80 @@ Operation openOrderDocuments(data::Connection& conn, const data::Session& sessio
     };
 }
 
+// The bill of kProduct for "bom-requisitions": 2 of the first material and
+// 0.5 of the second a piece, issued from kGoodsWarehouse (which takes
+// requisitions too) at 10.00 and 4.00 from a receipt of 100,000 each; the
+// products are received from production in warehouse kProductWarehouse.
+constexpr const char* kProductWarehouse = "M2";
+
+void addBomMasters(data::Connection& conn)
+{
+    addGoodsMasters(conn);
+    const data::Session s = workerSession();
+    const QString mag = QString::fromLatin1(kGoodsWarehouse);
+    Scenario(conn, s)
+        .warehouse(QString::fromLatin1(kProductWarehouse), {QStringLiteral("prp")})
+        .item(QString::fromLatin1(kProduct), QStringLiteral("Маса"));
+    // The products are received at the cost of what their order issued.
+    conn.exec(data::Sql("update mag set cgrupa=1 where knig=? and mag=?", {kKnig, QString::fromLatin1(kProductWarehouse)}));
+    conn.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,'trbp',?)",
+                        {kKnig, kClient, mag, goods::magdok(mag, QStringLiteral("trbp"))}));
+    const QString head = s.citemno(QString::fromLatin1(kProduct));
+    conn.exec(data::Sql("insert into sostav1 (knig, grupap, kn_pgr, itemno1, citemno1, verz, kol1) values (?,?,?,?,?,'',1)",
+                        {kKnig, kClient, QStringLiteral("%1#%2").arg(kKnig).arg(kClient), QString::fromLatin1(kProduct), head}));
+    std::vector<goods::NewLine> stock;
+    for (auto [itemno, kol2, cena] : {std::tuple{kGoodsItems[0], "2", "10"}, {kGoodsItems[1], "0.5", "4"}}) {
+        conn.exec(data::Sql("insert into sostav2 (citemno1, verz, itemno2, citemno2, kol2, rezerva, cel, mag)"
+                            " values (?,'',?,?,?,0,0,?)",
+                            {head, QLatin1String(itemno), s.citemno(QLatin1String(itemno)), QLatin1String(kol2), mag}));
+        goods::NewLine l;
+        l.itemno = QLatin1String(itemno);
+        l.price.kol0 = core::Currency::fromUnits(100000);
+        l.price.cena01 = core::Currency::fromString(QLatin1String(cena));
+        l.price.iznos01 = l.price.kol0 * l.price.cena01;
+        l.price.cena02 = l.price.cena01;
+        l.price.iznos02 = l.price.iznos01;
+        stock.push_back(l);
+    }
+    data::Session writer = s;
+    writer.rights.set(QStringLiteral("f02"), true);
+    if (goods::createDocument(conn, writer, mag, QStringLiteral("prd"), QDateTime::currentDateTime(), QDate(kYear, 1, 2), stock)
+            .dokbroj1.isEmpty())
+        throw std::runtime_error("the materials' receipt was not made");
+}
+
+// A receipt from production of 10 products for an order of this
+// workstation's own, then "Повлечи сировини од составници" twice (the second
+// run forms the requisition again in place of the first): the requisition's
+// number.
+QString bomRequisition(data::Connection& conn, const data::Session& session)
+{
+    Desk& d = desk(conn, session);
+    static int n = 0;
+    const QString orderno = QStringLiteral("%1-%2").arg(ownRecord().toUpper()).arg(++n);
+    goods::NewLine product;
+    product.itemno = QString::fromLatin1(kProduct);
+    product.price.kol0 = core::Currency::fromUnits(10);
+    const goods::CreatedDocument receipt =
+        goods::createDocument(conn, d.shell.session(), QString::fromLatin1(kProductWarehouse), QStringLiteral("prp"),
+                              QDateTime::currentDateTime(), QDate(kYear, 3, 2), {product},
+                              [&](data::Connection& c, goods::Documents&, const goods::CreatedDocument& made) {
+                                  c.exec(data::Sql("update dok1 set orderno=? where dokbroj1=?", {orderno, made.dokbroj1}));
+                              });
+    if (receipt.dokbroj1.isEmpty())
+        throw std::runtime_error("no receipt from production was made");
+    goods::rebuildStock(d.goods, {{QString::fromLatin1(kProductWarehouse), QString::fromLatin1(kProduct)}});
+    production::PullOptions options;
+    options.mayChange = true;
+    options.capAtStock = false;
+    for (int run = 0; run < 2; ++run) {
+        const production::Generated g = production::Generators(d.goods, d.sales).pullOrder(receipt.dokbroj1, options);
+        if (!g.done())
+            throw std::runtime_error(g.refusal.toStdString());
+    }
+    return conn.scalar(data::Sql("select group_concat(broj) from dok1 where dok='trbp' and orderno=?", {orderno})).toString();
+}
+
 // The depreciation's period, the voucher box of its run and the accounts
 // its groups post to.
 const QDate kDepreciationDate(kYear, 3, 31);
@@ -1318,6 +1395,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"work-orders", {}, addProductionMasters, openWorkOrders},
         {"plans", {}, addProductionMasters, openPlans},
         {"order-documents", {}, addProductionMasters, openOrderDocuments},
+        {"bom-requisitions", bomRequisition, addBomMasters},
         {"depreciation", postDepreciation, addAssets},
         {"depreciation-apart", postDepreciationApart, addAssets},
         {"asset-cards", newAssetCard, addAssets},
