@@ -997,8 +997,9 @@ TEST_F(ReliabilityTest, EightWorkstationsNumberNewAssetCards)
 
 // The months of the profit-tax advances activated from every workstation
 // at once: each month has one row, made by one workstation; rows added
-// after the months listed take the months one after another, none twice.
-// A year locked from one workstation stops the others.
+// after the months listed take the months one after another, none twice;
+// recalculations meanwhile make the year's row once and leave it the sums
+// of the months. A year locked from one workstation stops the others.
 TEST_F(ReliabilityTest, EightWorkstationsActivateTheMonthsOfTheProfitTaxAdvances)
 {
     const char* months = "select concat(count(*), ' ', count(distinct mesec), ' ', coalesce(max(mesec), 0)) from mdb2"
@@ -1018,6 +1019,24 @@ TEST_F(ReliabilityTest, EightWorkstationsActivateTheMonthsOfTheProfitTaxAdvances
         EXPECT_EQ(out.errors, QStringList{});
         expectOneToN(out.values, kWorkers * 3);
         EXPECT_EQ(stored(months), QStringLiteral("%1 %1 %1").arg(kWorkers * 3));
+    }
+    wipeTables();
+    {
+        SCOPED_TRACE("recalculated while rows are added");
+        const Outcome out = run(QStringList{QStringLiteral("advance-recalc"), QStringLiteral("advance-rows")}, 3);
+        EXPECT_EQ(out.errors, QStringList{});
+        expectOneToN(out.of.value(QStringLiteral("advance-rows")), kWorkers / 2 * 3);
+        // The year's row made once, holding the sums of the months as the
+        // last recalculation left them.
+        EXPECT_EQ(stored("select count(*) from mdb1 where knig=? and godina=2025"), QStringLiteral("1"));
+        EXPECT_EQ(stored("select count(*) from mdb1 y where y.knig=? and y.godina=2025 and"
+                         " (y.sumpresmetano, y.sumiskoristeno, y.sumplateno) <> (select coalesce(sum(m.presmetano), 0),"
+                         " coalesce(sum(m.iskoristeno), 0), coalesce(sum(m.plateno), 0) from mdb2 m"
+                         " where m.knig=y.knig and m.client=y.client and m.godina=y.godina)"),
+                  QStringLiteral("0"));
+        // January, once a recalculation saw it, takes last year's obligation.
+        EXPECT_EQ(stored("select count(*) from mdb2 where knig=? and mesec=1 and presmetano not in (0, 10000)"),
+                  QStringLiteral("0"));
     }
     wipeTables();
     {

@@ -1316,6 +1316,25 @@ Operation openAdvanceRows(data::Connection& conn, const data::Session& session)
     };
 }
 
+// Last year's monthly obligation of the advances, 10,000: January's base.
+// This year's row is left to the first recalculation to make.
+void addAdvanceYear(data::Connection& conn)
+{
+    conn.exec(data::Sql("insert into mdb1 (knig, client, godina, mesobvrska) values (?, ?, ?, 10000)",
+                        {kKnig, kClient, kYear - 1}));
+}
+
+// The advances' full recalculation, which saves the year's totals on its
+// row (made when missing): the totals as "calculated spent paid unspent".
+Operation openAdvanceRecalculation(data::Connection& conn, const data::Session& session)
+{
+    auto d = openAdvancesDesk(conn, session);
+    return [d](data::Connection&, const data::Session&) {
+        const statutory::MdbTotals t = d->statutory.advances().recalculate(d->statutory.session(), QString());
+        return QStringLiteral("%1 %2 %3 %4").arg(t.presmetano).arg(t.iskoristeno).arg(t.plateno).arg(t.neiskoristeno);
+    };
+}
+
 // The yearly return's page on one workstation: its own operator with the
 // payroll right and its session record.
 struct AnnualReturnDesk {
@@ -1404,6 +1423,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"leave-parts", carryOutLeave, addLeaveList},
         {"advance-months", {}, {}, openAdvanceMonths},
         {"advance-rows", {}, {}, openAdvanceRows},
+        {"advance-recalc", {}, addAdvanceYear, openAdvanceRecalculation},
         {"annual-return", {}, {}, openAnnualReturn},
     };
     return all;
