@@ -22,9 +22,11 @@
 #include "ledger/journal/posting.h"
 #include "shell/glaven0.h"
 #include "statutory/f_obrazci.h"
+#include "statutory/annual.h"
 #include "statutory/f_xml.h"
 #include "statutory/registryxml.h"
 #include "support/program_run.h"
+#include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -213,6 +216,14 @@ protected:
         EXPECT_TRUE(books::f_kupdob->isVisible());
         return *books::f_kupdob;
     }
+    // A click on the tab of `page` in the overviews window.
+    static void openTab(books::Tf_kupdob& w, QWidget* page)
+    {
+        QTabBar* bar = w.PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(w.PageControl1->indexOf(page)).center());
+        test::processEvents();
+        ASSERT_EQ(w.PageControl1->currentWidget(), page);
+    }
     // A box of a window: everything in it replaced by `text`, then left.
     static void fill(QWidget* box, const QString& text)
     {
@@ -242,9 +253,9 @@ protected:
             names << c.tagName();
         return names;
     }
-    // "name=value" of each attribute of `e` in the order the file writes
-    // them.
-    static QStringList attributesInOrder(const QByteArray& xml, const QString& elementStart)
+    // "name=value" of each attribute of the first element of the file's
+    // text that begins with `elementStart`.
+    static QStringList attributesOf(const QByteArray& xml, const QString& elementStart)
     {
         const QString text = QString::fromUtf8(xml);
         const qsizetype at = text.indexOf(elementStart);
@@ -275,6 +286,8 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // ==== The VAT return of the first quarter, in "УЈП образци" opened from
     // the overviews window.
     books::Tf_kupdob& kupdob = overviews();
+    openTab(kupdob, kupdob.TabSheet3);   // "  Образци"
+    ASSERT_TRUE(kupdob.Button16->isVisible());   // " УЈП Образци ..."
     test::click(kupdob.Button16);
     statutory::Tf_obrazci& obrazci = *statutory::f_obrazci;
     ASSERT_TRUE(obrazci.isVisible());
@@ -407,6 +420,8 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // ==== The annual accounts in "XML фајлови" ("XML" of the overviews
     // window), over the whole year.
     registryLists();
+    openTab(kupdob, kupdob.TabSheet2);   // "Завршна сметка"
+    ASSERT_TRUE(kupdob.Button8->isVisible());   // "XML"
     test::click(kupdob.Button8);
     statutory::Tf_xml& xml = *statutory::f_xml;
     ASSERT_TRUE(xml.isVisible());
@@ -436,6 +451,21 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                                "255 110.700"})) // net: the year's profit in the balance sheet
         << qPrintable(test::gridRows(xml.DBGrid1).join(u'\n'));
 
+    // The window's trial balance of the year beside it, by account group:
+    // debit, credit, balance (no closing voucher: the same after it).
+    QStringList groups;
+    for (const QString& row : test::gridRows(xml.DBGrid2))
+        if (QStringList{"10", "12", "13", "23", "74", "81"}.contains(row.section(u'|', 0, 0)))
+            groups << row.section(u'|', 0, 3);
+    EXPECT_EQ(groups, (QStringList{
+                          "10|600.000|400.000|200.000",    // in 200,000 + 400,000; out 30,000 + 120,000 + 250,000
+                          "12|569.200|400.000|169.200",    // 177,000 + 63,000 − 11,800 + 236,000 + 105,000; paid 400,000
+                          "13|47.800|30.800|17.000",       // 1300 43,200 + 1301 2,000 + 1309 2,600; closed 28,800 + 2,000
+                          "23|64.200|117.500|-53.300",     // VAT closed 25,200 + 3,000, pay taxes 36,000 paid;
+                                                           // VAT 61,200 + 8,000, tax 12,300, pay taxes 36,000
+                          "74|0|500.000|-500.000",         // the invoices less the credit note
+                          "81|12.300|0|12.300"}));
+
     // The final calculation ("Рекалкулирај" with "Со прва пресметка"): the
     // base positions take their first calculation, the totals add the
     // finals: the same figures.
@@ -444,22 +474,41 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     QStringList finals;
     for (const QString& row : test::gridRows(xml.DBGrid3))
         finals << row.section(u'|', 2, 2) + u' ' + row.section(u'|', 6, 6);
-    EXPECT_EQ(finals, firstColumn);
-        << qPrintable(test::gridRows(xml.DBGrid3).join(u'\n'));
+    EXPECT_EQ(finals, firstColumn) << qPrintable(test::gridRows(xml.DBGrid3).join(u'\n'));
 
-    // The main activity with the year's revenue, typed on "Основни параметри".
+    // The decision on the year's result ("Одлука"): revenue 201, expenses
+    // 207, the profit before and after the tax 252.
+    const statutory::Decision decision = statutory::AnnualAccounts(conn(), dm3).decision(450);
+    EXPECT_EQ(decision.prihodi, 500000);
+    EXPECT_EQ(decision.rashodi, 377000);
+    EXPECT_EQ(decision.rezultat, 123000);
+    EXPECT_EQ(decision.danok, 12300);
+    EXPECT_EQ(decision.neto, 110700);
+    EXPECT_EQ(decision.opis1, QStringLiteral("3. Остварена добивка пред оданочување (1-2)"));
+
+    // The verification: the three rules hold; without the activities'
+    // revenue the revenue check fails.
+    xml.CheckBox4->setChecked(false);   // "Прикажи само грешки" cleared: every rule listed
+    const QStringList rules{"Ok      1001  Вкупна актива = вкупна пасива", "Ok      1002  Добивка = приходи - расходи",
+                            "Ok      1003  Со добивка има и данок"};
+    test::click(xml.Button5);
+    EXPECT_EQ(xml.Memo1->toPlainText().split(u'\n'),
+              (rules + QStringList{"    No  2901  Вкупни приходи од СПД образец=201+223+244"}));
+    // The second list names failed rules only; the revenue check is no rule.
+    EXPECT_EQ(xml.Memo2->toPlainText().split(u'\n'), (QStringList{"", " Има тестови кои НЕ поминуваат !"}));
+    test::click(xml.Button5);   // the lists hidden
+
+    // The main activity with the year's revenue, typed on "Основни
+    // параметри": now everything passes.
     dm3.Qxml03.edit();
     data::F(dm3.Qxml03, "dejnost0")->setAsInteger(4690);
     data::F(dm3.Qxml03, "prihod0")->setAsInteger(500000);
     dm3.Qxml03.post();
-
-    // The verification: the three rules and the activities' revenue pass.
-    xml.CheckBox4->setChecked(false);
     test::click(xml.Button5);
-    EXPECT_FALSE(xml.Memo2->toPlainText().contains(QStringLiteral("НЕ поминуваат"))) << qPrintable(xml.Memo2->toPlainText());
-    const QString verified = xml.Memo1->toPlainText();
-    for (const char* rule : {"Ok      1001", "Ok      1002", "Ok      1003", "Ok      2901"})
-        EXPECT_TRUE(verified.contains(QLatin1String(rule))) << rule << '\n' << qPrintable(verified);
+    EXPECT_EQ(xml.Memo1->toPlainText().split(u'\n'),
+              (rules + QStringList{"Ok      2901  Вкупни приходи од СПД образец=201+223+244", "",
+                                   " Ви честитаме, сите тестови се во ред, може да креирате XML фајл"}));
+    EXPECT_TRUE(xml.Memo2->toPlainText().isEmpty()) << qPrintable(xml.Memo2->toPlainText());
     test::click(xml.Button5);
 
     // The registry's file: "450.xml" in the client's folder.
@@ -470,12 +519,16 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     const QByteArray registryXml = bytesOf(registryFile);
     EXPECT_TRUE(utf8Declaration(registryXml)) << registryXml.left(60).constData();
     EXPECT_FALSE(registryXml.contains("xmlns=\"\""));   // the children lie in the root's namespace
-    EXPECT_EQ(attributesInOrder(registryXml, QStringLiteral("<AnnualAccount")),
-              (QStringList{"xmlns:xsi=http://www.w3.org/2001/XMLSchema-instance",
-                           "xmlns=" + statutory::registryNamespace(), "AATypeID=122", "DocTypeID=110", "LEID=7654321",
-                           "UnitID=", "Year=2026", "StatChangeTypeID=1", "Period=1", "WorkingMonths=12"}));
+    // The root's attributes (the DOM writes them in an order of its own,
+    // which XML gives no meaning: compared as a set).
+    QStringList rootAttributes = attributesOf(registryXml, QStringLiteral("<AnnualAccount"));
+    rootAttributes.sort();
+    EXPECT_EQ(rootAttributes, (QStringList{"AATypeID=122", "DocTypeID=110", "LEID=7654321", "Period=1",
+                                           "StatChangeTypeID=1", "UnitID=", "WorkingMonths=12", "Year=2026",
+                                           "xmlns:xsi=http://www.w3.org/2001/XMLSchema-instance",
+                                           "xmlns=" + statutory::registryNamespace()}));
     QDomDocument registry;
-    ASSERT_TRUE(registry.setContent(registryXml, QDomDocument::ParseOption::UseNamespaceProcessing));
+    ASSERT_TRUE(registry.setContent(registryXml, true));
     const QDomElement account = registry.documentElement();
     EXPECT_EQ(account.tagName(), QStringLiteral("AnnualAccount"));
     EXPECT_EQ(childNames(account), (QStringList{"Operation", "Statement"}));
@@ -519,7 +572,8 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     }
     const data::Session next = app::DM1->shell.session();
     ASSERT_EQ(next.godina, Year + 1) << qPrintable(dialogs().messages().join(u'\n'));
-    test::click(overviews().Button16);
+    openTab(overviews(), kupdob.TabSheet3);
+    test::click(kupdob.Button16);
     ASSERT_TRUE(obrazci.isVisible());
     obrazci.PageControl1->setCurrentIndex(3);   // "МДБ"
     statutory::Dm7Statutory& dm7 = app::DM7->statutory;
@@ -556,7 +610,12 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     test::click(obrazci.Button14);
     // The advance on the profit tax and on the tax payable, dated 31 March
     // 2027, under the month's key.
-    EXPECT_EQ(voucherLines(conn(), mdbVoucher), (QStringList{"8100 0 1025.00 0.00", "2320 0 0.00 1025.00"}));
+    QStringList marchLines;
+    auto march = conn().query(data::Sql("select konto, dolguva, pobaruva from gkniga where kcg=? and nalog=? order by red",
+                                        {next.kcg(), mdbVoucher}));
+    while (march.next())
+        marchLines << QStringLiteral("%1 %2 %3").arg(march.text(0), march.amount(1).toString(2), march.amount(2).toString(2));
+    EXPECT_EQ(marchLines, (QStringList{"8100 1025.00 0.00", "2320 0.00 1025.00"}));
     EXPECT_EQ(conn().scalar(data::Sql("select group_concat(distinct concat(data, ' ', opis, ' ', dokbroj1)) from gkniga"
                                       " where nalog=? and kcg=?",
                                       {mdbVoucher, next.kcg()}))
