@@ -581,9 +581,16 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // "Годишна обврска" 12,300 over 12 months: 1,025 a month.
     fill(obrazci.DBEdit54, QStringLiteral("12300"));
     EXPECT_EQ(obrazci.DBEdit56->text(), QStringLiteral("1.025"));
+    // The tenant's revaluation of the first three months, typed in its
+    // grid: none in January and February, 2 % in March.
+    for (const char* procent : {"0", "0", "2"}) {
+        dm7.Qmdbpr.append();
+        data::F(dm7.Qmdbpr, "procent")->setAsCurrency(cur(procent));
+        dm7.Qmdbpr.post();
+    }
     // Three months with "+1", then the whole calculation again: January
-    // takes 2026's monthly obligation (none: the firm's first year), the
-    // others 1,025 each.
+    // takes 2026's monthly obligation (none: the firm's first year),
+    // February 1,025, March 1,025 × 1.02 = 1,045.50, rounded to 1,046.
     for (int i = 0; i < 3; ++i)
         test::click(obrazci.Button9);
     emit obrazci.Image8->clicked();
@@ -593,10 +600,10 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                                      {next.knig, next.client, next.godina}));
     while (rs.next())
         months << QStringLiteral("%1 %2 %3").arg(rs.text(0), rs.amount(1).toString(0), rs.amount(2).toString(0));
-    EXPECT_EQ(months, (QStringList{"1 0 0", "2 1025 1025", "3 1025 1025"}));
+    EXPECT_EQ(months, (QStringList{"1 0 0", "2 1025 1025", "3 1046 1046"}));
     EXPECT_EQ(number("select round(sumpresmetano) from mdb1 where knig=? and client=? and godina=?",
                      {next.knig, next.client, next.godina}),
-              2050);   // 0 + 1,025 + 1,025
+              2071);   // 0 + 1,025 + 1,046
 
     // March posted: its voucher, the tax payable account of the chart, then
     // "Контирај" and "Спроведи".
@@ -615,7 +622,7 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                                         {next.kcg(), mdbVoucher}));
     while (march.next())
         marchLines << QStringLiteral("%1 %2 %3").arg(march.text(0), march.amount(1).toString(2), march.amount(2).toString(2));
-    EXPECT_EQ(marchLines, (QStringList{"8100 1025.00 0.00", "2320 0.00 1025.00"}));
+    EXPECT_EQ(marchLines, (QStringList{"8100 1046.00 0.00", "2320 0.00 1046.00"}));
     EXPECT_EQ(conn().scalar(data::Sql("select group_concat(distinct concat(data, ' ', opis, ' ', dokbroj1)) from gkniga"
                                       " where nalog=? and kcg=?",
                                       {mdbVoucher, next.kcg()}))
