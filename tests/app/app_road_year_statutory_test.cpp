@@ -232,7 +232,7 @@ protected:
         test::typeInto(box, text);
         test::leave(box);
     }
-    // A file's bytes as UTF-8 text, and the file read as XML.
+    // A file's bytes as written.
     static QByteArray bytesOf(const QString& path)
     {
         QFile f(path);
@@ -282,6 +282,7 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     postYear();
     // Every voucher balances, the year as a whole too.
     EXPECT_EQ(number("select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}), 0);
+    EXPECT_EQ(number("select count(*) from gkniga where kcg=? having sum(dolguva)=sum(pobaruva)", {s.kcg()}), 53);
 
     // ==== The VAT return of the first quarter, in "УЈП образци" opened from
     // the overviews window.
