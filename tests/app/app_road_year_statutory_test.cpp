@@ -345,6 +345,23 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                                                              "1301 0 0.00 2000.00",      // 22: 1301d
                                                              "1309 0 2600.00 0.00"}));   // 31: −2,600, a claim
 
+    // Every line dated the quarter's end, described by the quarter, under
+    // the return's key, noting the position that closed it.
+    EXPECT_EQ(conn().scalar(data::Sql("select group_concat(concat_ws(' ', data, opis, dokbroj1, zabeleska) order by red"
+                                      " separator '|') from gkniga where kcg=? and nalog=?",
+                                      {s.kcg(), vatVoucher}))
+                  .toString()
+                  .split(u'|'),
+              (QStringList{"2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 02",
+                           "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 06",
+                           "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 22",
+                           "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 22",
+                           "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 31"}));
+    // The returns grid: the quarter, VAT due 28,200, deductible 30,800, the
+    // claim and the voucher.
+    EXPECT_EQ(test::gridRows(obrazci.DBGrid1),
+              (QStringList{"1|01-01-26|31-03-26|28.200|30.800|-2.600|0|" + vatVoucher}));
+
     // The XML file ("Креирање на XML фајл"): UTF-8 with its declaration,
     // the elements in their order, whole denars, the signatories.
     emit obrazci.Image2->clicked();
