@@ -5,7 +5,8 @@
 // supplier's payments), then
 // - the VAT return of the first quarter in "УЈП образци": its positions by
 //   the installed formulas, the check, the closing entry posted and its XML
-//   file read back;
+//   file read back; the second quarter's return and the year's returns in a
+//   workbook;
 // - the annual accounts in "XML фајлови": the first calculation, the final
 //   calculation and the verification over the year, and the registry's XML
 //   file read back;
@@ -30,6 +31,7 @@
 #include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
+#include "support/written_workbook.h"
 #include "road_support.h"
 
 #include <QDomDocument>
@@ -433,6 +435,51 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                              {"zabeleska", "!--nema--"}})
         EXPECT_EQ(vatText(e.name), QString::fromUtf8(e.text)) << e.name;
     EXPECT_FALSE(obrazci.Memo1->toPlainText().isEmpty());
+
+    // The second quarter's return: only April's goods and invoice.
+    test::click(obrazci.Button1);
+    ASSERT_EQ(data::number(dm5.Qddv04A, "no"), 2);
+    EXPECT_EQ(data::F(dm5.Qddv04A, "data1")->asDate(), QDate(Year, 4, 1));
+    EXPECT_EQ(data::F(dm5.Qddv04A, "data2")->asDate(), QDate(Year, 6, 30));
+    emit obrazci.Image6->clicked();
+    for (const Box& b : {
+             Box{"pole01", "200.000"},   // 2300 credits 36,000 / 0.18
+             {"pole02", "36.000"},
+             {"pole05", "0"},
+             {"pole21", "80.000"},       // 1300 debits 14,400 / 0.18; nothing at 5 %
+             {"pole22", "14.400"},
+             {"pole31", "21.600"},       // 36,000 − 14,400: a debt
+         })
+        EXPECT_EQ(obrazci.boxes.value(QLatin1String(b.field))->text(), QLatin1String(b.shown)) << b.field;
+
+    // "Export 2 Excel": the year's returns side by side, summed below.
+    emit obrazci.Label134->clicked();
+    ASSERT_FALSE(desktop().opened.isEmpty());
+    const test::WrittenSheet book =
+        test::WrittenSheet::open(desktop().opened.takeLast().toLocalFile(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(book.values().text(1, 1), QStringLiteral("Трговец ДООЕЛ"));
+    EXPECT_EQ(book.computed(3, 1), Year);
+    EXPECT_TRUE(book.bold(3, 2));
+    EXPECT_EQ(book.values().text(3, 2), QStringLiteral("Поле (01)"));
+    EXPECT_EQ(book.values().text(3, 33), QStringLiteral("Поле (32)"));
+    EXPECT_EQ(book.values().text(4, 1), QStringLiteral("I - квартал"));
+    EXPECT_EQ(book.values().text(5, 1), QStringLiteral("II - квартал"));
+    EXPECT_EQ(book.values().text(6, 1), QStringLiteral("Вкупно:"));
+    struct Column {
+        int col;   // position + 1
+        double q1, q2, total;
+    };
+    for (const Column& c : {Column{2, 140000, 200000, 340000},   // 01
+                            {3, 25200, 36000, 61200},            // 02
+                            {6, 60000, 0, 60000},                // 05
+                            {22, 200000, 80000, 280000},         // 21
+                            {23, 30800, 14400, 45200},           // 22
+                            {32, -2600, 21600, 19000}}) {        // 31
+        EXPECT_EQ(book.computed(4, c.col), c.q1) << c.col;
+        EXPECT_EQ(book.computed(5, c.col), c.q2) << c.col;
+        EXPECT_EQ(book.computed(6, c.col), c.total) << c.col;
+    }
+    EXPECT_EQ(book.formula(6, 2), QStringLiteral("sum(B4:B5)"));
     obrazci.close();
 
     // ==== The annual accounts in "XML фајлови" ("XML" of the overviews
