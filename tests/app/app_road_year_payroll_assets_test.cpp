@@ -1,0 +1,510 @@
+// The year's end of a small firm's payroll and fixed assets, on the
+// installation a first start makes. Payroll: three months of three
+// employees through the payroll's datasets (a pay rise in March, an
+// employee who starts in the middle of March), a payslip of March as PDF,
+// the annual income-tax return per employee gathered in its window and its
+// three files. Fixed assets: a machine bought the year before and two
+// assets bought in the year, the year's depreciation at 31 December run and
+// posted in the fixed-assets window. Every figure is checked against the
+// calculation written beside it.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "app/installdata.h"
+#include "app/reference.h"
+#include "core/settings.h"
+#include "hr_assets/annualleave.h"
+#include "hr_assets/f_osnovni.h"
+#include "hr_assets/fixedassets.h"
+#include "office/xml.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/f_plati.h"
+#include "payrollreports/f_pddgi.h"
+#include "payrollreports/payslips.h"
+#include "shell/glaven0.h"
+#include "support/print_text.h"
+#include "support/program_run.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+#include "support/ui_harness.h"
+#include "road_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+using core::Currency;
+
+namespace {
+
+using namespace test::road;
+
+class RoadYearPayrollAssetsTest : public test::ProgramTest {
+protected:
+    static constexpr int Year = 2026;   // the year the shipped payroll parameters cover
+
+    data::Connection& conn() { return test::db(); }
+
+    // A first start as in the road test: the installation's data, tenant 1
+    // with its first client, the administrator logged in.
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        test::wipeTables(conn());
+        test::Scenario(conn()).goodsKinds();
+        app::loadInstallData(conn());
+        const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
+        run().createForms();
+        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+        dialogs().recordMessages();
+        s = app::DM1->shell.session();
+        ASSERT_EQ(s.godina, Year);
+        sub = conn()
+                  .scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig}))
+                  .toString();
+        ASSERT_FALSE(sub.isEmpty());
+    }
+
+    // The months' published payroll amounts, loaded from a file as the
+    // administrator's tool loads them: an average pay of 60,000 and a tax
+    // exemption of 10,000 in each month. The rows loaded.
+    int loadPayParameters(const QStringList& months)
+    {
+        const QString path = QDir(run().workDir()).filePath(QStringLiteral("pl_mpar_year.csv"));
+        QFile published(path);
+        if (!published.open(QIODevice::WriteOnly))
+            return -1;
+        published.write("godmes,mpp,dosl\n");
+        for (const QString& m : months)
+            published.write(QStringLiteral("%1,60000,10000\n").arg(m).toLatin1());
+        published.close();
+        return app::loadReferenceTable(conn(), QStringLiteral("pl_mpar"), path);
+    }
+
+    // An employee typed into the employee list; its code.
+    int employee(const char* ime, const char* prezime, const char* mbroj)
+    {
+        payroll::Dm2Payroll& dm = app::DM2->payroll;
+        dm.rabMozePromeni = true;
+        dm.Qpl_rab.append();
+        for (const auto& [name, value] : {std::pair{"ime", ime}, {"prezime", prezime}, {"mbroj", mbroj}})
+            dm.Qpl_rab.fieldByName(QLatin1String(name))->setAsString(QString::fromUtf8(value));
+        dm.saveEmployee();
+        return dm.Qpl_rab.fieldByName(QStringLiteral("sifra"))->asInteger();
+    }
+
+    // A pay row as the payroll window takes it: the employee, the regular
+    // hours worked and the gross.
+    struct PayLine {
+        int sifra;
+        const char* cas_r;
+        const char* gross;
+    };
+    // A new payroll month of the regular obligation "101" with its rows,
+    // calculated as each row is posted and stored.
+    void payMonth(const char* mes, std::initializer_list<PayLine> lines)
+    {
+        payroll::Dm2Payroll& dm = app::DM2->payroll;
+        dm.Qplata1.append();
+        dm.Qplata1.fieldByName(QStringLiteral("mes"))->setAsString(QLatin1String(mes));
+        dm.Qplata1.fieldByName(QStringLiteral("kroz"))->setAsString(QString());
+        dm.Qplata1.fieldByName(QStringLiteral("obvrska"))->setAsString(QStringLiteral("101"));
+        dm.Qplata1.post();
+        for (data::Query* q : {&dm.Qpl_mpar, &dm.Qplata2, &dm.Qplata5, &dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
+            if (!q->isActive())
+                q->open();
+        for (const PayLine& l : lines) {
+            dm.Qplata2.append();
+            dm.Qplata2.fieldByName(QStringLiteral("sifra"))->setAsInteger(l.sifra);
+            dm.Qplata2.fieldByName(QStringLiteral("cas_r"))->setAsCurrency(cur(l.cas_r));
+            dm.Qplata2.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(cur(l.gross));
+            dm.Qplata2.post();
+        }
+        dm.applyMonthDetails();
+    }
+
+    // The stored pay rows of a month as "code gross contributions exemption
+    // tax net", by code.
+    QStringList payRows(const char* mes)
+    {
+        QStringList rows;
+        auto rs = conn().query(data::Sql("select a.sifra, a.plata_vkup, a.vk_odbit, a.dosl, a.persdan, a.plataef1"
+                                         " from plata2 a join plata1 h on (h.vrska=a.vrska)"
+                                         " where h.knig=? and h.client=? and h.godina=? and h.mes=? order by a.sifra",
+                                         {s.knig, s.client, s.godina, QLatin1String(mes)}));
+        while (rs.next()) {
+            QStringList r{rs.text(0)};
+            for (int i = 1; i < 6; ++i)
+                r << rs.value(i).value<Currency>().toString(0);
+            rows << r.join(u' ');
+        }
+        return rows;
+    }
+
+    // The return's stored rows as "kind month code gross deductions
+    // exemption tax net", by month and code.
+    QStringList returnRows()
+    {
+        QStringList rows;
+        auto rs = conn().query(data::Sql("select vid, godmes, srab, bruto, odbitoci, danos, persdan, neto from pdd_gi"
+                                         " where kcg=? and gioz=1 order by godmes, srab",
+                                         {s.kcg()}));
+        while (rs.next()) {
+            QStringList r{rs.text(0), rs.text(1), rs.text(2)};
+            for (int i = 3; i < 8; ++i)
+                r << rs.value(i).value<Currency>().toString(0);
+            rows << r.join(u' ');
+        }
+        return rows;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    data::Session s;
+    QString sub;   // the client's first voucher subgroup
+};
+
+// Three months' pay of three employees: Ана paid 40,000 gross in January
+// and February and 44,000 from March, Марко 35,000 every month, Елена from
+// the middle of March, 88 of the month's 176 hours, at 24,000. The payroll
+// of each month: contributions 28 % of gross (pension 18.8, health 7.5,
+// unemployment 1.2, additional health 0.5; every gross lies above the
+// minimum base, half the average pay on the share of hours worked), the
+// exemption 10,000 on the share of hours worked, income tax 10 % of gross
+// less contributions less the exemption, net the rest.
+TEST_F(RoadYearPayrollAssetsTest, ThreeMonthsOfPayToTheAnnualReturnItsFilesAndAPayslip)
+{
+    EXPECT_EQ(loadPayParameters({QStringLiteral("2026-01"), QStringLiteral("2026-02"), QStringLiteral("2026-03")}), 3);
+    // The client's card as the return's files name it.
+    {
+        shell::Dm1Clients& clients = app::DM1->clients;
+        clients.Qclients.edit();
+        for (const auto& [name, value] :
+             {std::pair{"cl_ime", "Пекара Крал"}, {"cl_edb", "МК4030999123456"}, {"cl_adresa", "Партизанска 12"},
+              {"cl_mesto", "Битола"}, {"kontakt", "Ивана Петрова"}, {"embg1", "0303988455007"},
+              {"upravitel", "Никола Крстев"}, {"embg2", "0404975450008"}, {"tel3", "047111222"},
+              {"cl_tel1", "047111222"}, {"cl_tel2", "047111223"}, {"email", "pekara@primer.mk"}})
+            clients.Qclients.fieldByName(QLatin1String(name))->setAsString(QString::fromUtf8(value));
+        clients.Qclients.post();
+    }
+
+    // "Плати МПИН" opens the payroll window on the client's payroll.
+    shell::Glaven0->moduleButtonClick(QStringLiteral("B_plati"));
+    ASSERT_NE(payroll::f_plati, nullptr);
+    const int ana = employee("Ана", "Петровска", "0101990455001");
+    const int marko = employee("Марко", "Илиевски", "0202985450002");
+    const int elena = employee("Елена", "Ристовска", "1503995455003");
+    ASSERT_EQ((QList<int>{ana, marko, elena}), (QList<int>{1, 2, 3}));
+
+    payMonth("01", {{ana, "176", "40000"}, {marko, "176", "35000"}});
+    payMonth("02", {{ana, "160", "40000"}, {marko, "160", "35000"}});
+    payMonth("03", {{ana, "176", "44000"}, {marko, "176", "35000"}, {elena, "88", "24000"}});
+    // "code gross contributions exemption tax net"
+    // Ана at 40,000: 7520 + 3000 + 480 + 200 = 11200; (40000 − 11200 − 10000) × 10 % = 1880; 40000 − 11200 − 1880.
+    // Марко at 35,000: 6580 + 2625 + 420 + 175 = 9800; (35000 − 9800 − 10000) × 10 % = 1520; 35000 − 9800 − 1520.
+    for (const char* mes : {"01", "02"})
+        EXPECT_EQ(payRows(mes), (QStringList{"1 40000 11200 10000 1880 26920", "2 35000 9800 10000 1520 23680"}))
+            << mes << qPrintable(dialogs().messages().join(u'\n'));
+    EXPECT_EQ(payRows("03"),
+              (QStringList{// 8272 + 3300 + 528 + 220 = 12320; (44000 − 12320 − 10000) × 10 % = 2168; 44000 − 12320 − 2168
+                           "1 44000 12320 10000 2168 29512",
+                           "2 35000 9800 10000 1520 23680",
+                           // 88 of 176 hours: the exemption 10000 × 88 / 176 = 5000; 4512 + 1800 + 288 + 120 = 6720;
+                           // (24000 − 6720 − 5000) × 10 % = 1228; 24000 − 6720 − 1228
+                           "3 24000 6720 5000 1228 16052"}))
+        << qPrintable(dialogs().messages().join(u'\n'));
+
+    // ---- March's payslip of Елена as a PDF: her gross, each contribution
+    // at its rate, the tax and the net.
+    payrollreports::Payslips slips(app::DM2->reports.payslips, app::DM2->payroll);
+    const payrollreports::Payslips::Result slip = slips.Isp_Listi(elena, payrollreports::PayslipMode::PdfOnly);
+    ASSERT_EQ(slip.outcome, payrollreports::Payslips::Outcome::Written) << qPrintable(slip.error);
+    EXPECT_EQ(QFileInfo(slip.file).fileName(), QStringLiteral("Isplatno liste 2026-03 3  RISTOVSKA ELENA.pdf"));
+    const QString slipText = test::pdfText(slip.file);
+    for (const char* figure : {"Исплатно ливче број 3 Елена Ристовска Месец 2026-03",
+                               "Бруто плата",
+                               "24.000",                         // gross
+                               "Пензиско и инв. 18,8% 4.512",    // 18.8 % of 24000
+                               "Здравство 7,5% 1.800",           // 7.5 %
+                               "Вработување 1,2%",
+                               "288",                            // 1.2 %
+                               "Доп. здравство 0,5% 120",        // 0.5 %
+                               "Персонален д. 10% 1.228",        // (24000 − 6720 − 5000) × 10 %
+                               "Ефективна плата 16.052"})        // 24000 − 6720 − 1228
+        EXPECT_TRUE(slipText.contains(QString::fromUtf8(figure))) << figure << '\n' << qPrintable(slipText);
+
+    // ---- The annual return per employee in "ПДД-ГИ" (the payroll window's
+    // menu): "Може промени", "Иницирај почетни видови", the kind "Редовна
+    // плата" current, "Рефреш" lists the year's three months ticked,
+    // "Превземи од плата" takes them.
+    core::Settings::instance().setValue(QStringLiteral("folders.pdd_gi"),
+                                        QDir(run().workDir()).filePath(QStringLiteral("pdd-gi")));
+    payroll::f_plati->N_pddgi->trigger();
+    payrollreports::Tf_pddgi* pddgi = payrollreports::f_pddgi;
+    ASSERT_NE(pddgi, nullptr);
+    ASSERT_TRUE(pddgi->isVisible());
+    pddgi->today = [] { return QDate(Year + 1, 1, 20); };
+    test::showActive(pddgi);
+    test::click(pddgi->CheckBox2);
+    QTest::mouseClick(pddgi->Image1, Qt::LeftButton);
+    test::processEvents();
+    ASSERT_EQ(app::DM2->reports.currentKod(), QStringLiteral("01"));
+    test::click(pddgi->Button1);
+    EXPECT_EQ(test::gridRows(pddgi->DBGrid3).size(), 3);
+    test::click(pddgi->Button4);
+    EXPECT_EQ(returnRows(), (QStringList{"01 2026-01 1 40000 11200 10000 1880 26920",
+                                         "01 2026-01 2 35000 9800 10000 1520 23680",
+                                         "01 2026-02 1 40000 11200 10000 1880 26920",
+                                         "01 2026-02 2 35000 9800 10000 1520 23680",
+                                         "01 2026-03 1 44000 12320 10000 2168 29512",
+                                         "01 2026-03 2 35000 9800 10000 1520 23680",
+                                         "01 2026-03 3 24000 6720 5000 1228 16052"}))
+        << qPrintable(pddgi->StatusBar1->text()) << qPrintable(dialogs().messages().join(u'\n'));
+
+    // ---- "Креирање на XML фајл": the three files of the year.
+    QTest::mouseClick(pddgi->Image2, Qt::LeftButton);
+    test::processEvents();
+    const QString xmlPath = QDir::fromNativeSeparators(pddgi->StatusBar1->text());
+    ASSERT_TRUE(QFileInfo(xmlPath).isFile()) << qPrintable(xmlPath) << qPrintable(dialogs().messages().join(u'\n'));
+    const QDir folder = QFileInfo(xmlPath).dir();
+    EXPECT_EQ(folder.absolutePath(),
+              QDir(run().workDir()).filePath(QStringLiteral("pdd-gi/2026/%1 - PEKARA KRAL").arg(s.client)));
+
+    // The year's sums of each employee, Σ of the months:
+    //   Ана   gross 40000 + 40000 + 44000 = 124000; contributions 11200 + 11200 + 12320 = 34720;
+    //         exemption 3 × 10000 = 30000; tax 1880 + 1880 + 2168 = 5928; net 26920 + 26920 + 29512 = 83352
+    //   Марко gross 3 × 35000 = 105000; contributions 3 × 9800 = 29400; exemption 30000;
+    //         tax 3 × 1520 = 4560; net 3 × 23680 = 71040
+    //   Елена March alone: 24000, 6720, 5000, 1228, 16052
+    // The code's totals: 3 persons; gross 124000 + 105000 + 24000 = 253000; contributions 34720 + 29400
+    // + 6720 = 70840; exemption 30000 + 30000 + 5000 = 65000; tax 5928 + 4560 + 1228 = 11716;
+    // net 83352 + 71040 + 16052 = 170444.
+
+    // "gi_sumar.txt": ten header lines, texts padded to their widths, then
+    // the code's line: code, persons (5), gross (12), deductions (12),
+    // exemption (10), tax (12), net (12), zero-padded; CR LF.
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("gi_sumar.txt"))),
+              QByteArray("4030999123456\r\n"                                                   // tax number, 13
+                         "Pekara Kral                                                 \r\n"  // name, 60
+                         "2026\r\n"
+                         "Partizanska              \r\n"                                       // street, 25
+                         " 12       \r\n"                                                      // number, 10
+                         "Bitola                        \r\n"                                  // place, 30
+                         "Bitola                        \r\n"
+                         "Ivana Petrova  \r\n"                                                 // contact, 15
+                         "047111222      \r\n"                                                 // phone, 15
+                         "pekara@primer.mk                                            \r\n"    // e-mail, 60
+                         "01" "00003" "000000253000" "000000070840" "0000065000" "000000011716" "000000170444\r\n"));
+
+    // "gi_poed.txt": a line of 102 characters per person by personal
+    // number: code, number (13), name (40), gross (10), deductions (10),
+    // exemption (7), tax (10), net (10).
+    const QByteArray poed = fileBytes(folder.filePath(QStringLiteral("gi_poed.txt")));
+    EXPECT_EQ(poed, QByteArray("01" "0101990455001" "Ana Petrovska                           "
+                               "0000124000" "0000034720" "0030000" "0000005928" "0000083352\r\n"
+                               "01" "0202985450002" "Marko Ilievski                          "
+                               "0000105000" "0000029400" "0030000" "0000004560" "0000071040\r\n"
+                               "01" "1503995455003" "Elena Ristovska                         "
+                               "0000024000" "0000006720" "0005000" "0000001228" "0000016052\r\n"));
+    for (const QByteArray& line : poed.split('\n'))
+        if (!line.isEmpty())
+            EXPECT_EQ(line.size(), 103) << line.constData();   // 102 and the CR
+
+    // "pddgi.xml": the header; the code's totals, then those of every other
+    // code of the list, 0 without persons; a person element each with the
+    // year's sums; the submitter and the manager split at the last blank.
+    QString expected = QStringLiteral(
+        "<pdd_gi_2012><datumpriem>20/01/2027</datumpriem><ujp_prijava_broj/><edb>4030999123456</edb>"
+        "<naziv>Пекара Крал</naziv><broj_ulica> 12</broj_ulica><ulica_broj>Партизанска</ulica_broj>"
+        "<opstina>Битола</opstina><naseleno_mesto>Битола</naseleno_mesto><telefon>047111222</telefon>"
+        "<telefaks>047111223</telefaks><eposta>pekara@primer.mk</eposta><godina>2026</godina>"
+        "<input0101>3</input0101><input0102>253000</input0102><input0103>70840</input0103>"
+        "<input0104>65000</input0104><input0105>11716</input0105><input0106>170444</input0106>");
+    for (const char* kod : {"02", "08", "09", "14", "1a", "1b", "1g"})
+        for (int i = 1; i <= 6; ++i)
+            expected += QStringLiteral("<input%1%2>0</input%1%2>").arg(QLatin1String(kod)).arg(i, 2, 10, QLatin1Char('0'));
+    const struct {
+        const char *embg, *ime, *bruto, *odbitoci, *danos, *persdan, *neto;
+    } persons[] = {{"0101990455001", "Ана Петровска", "124000", "34720", "30000", "5928", "83352"},
+                   {"0202985450002", "Марко Илиевски", "105000", "29400", "30000", "4560", "71040"},
+                   {"1503995455003", "Елена Ристовска", "24000", "6720", "5000", "1228", "16052"}};
+    for (int n = 0; n < 3; ++n) {
+        const auto& p = persons[n];
+        expected += QStringLiteral("<tabela01 id=\"%1\">").arg(n + 1);
+        int column = 0;
+        for (const char* value : {p.embg, p.ime, p.bruto, p.odbitoci, p.danos, p.persdan, p.neto}) {
+            ++column;
+            expected += QStringLiteral("<input%1 rowname=\"%2\" colname=\"I%1\">%3</input%1>")
+                            .arg(column)
+                            .arg(n)
+                            .arg(QString::fromUtf8(value));
+        }
+        expected += QStringLiteral("</tabela01>");
+    }
+    expected += QStringLiteral(
+        "<sostavuvac_ime>Ивана</sostavuvac_ime><sostavuvac_prezime> Петрова</sostavuvac_prezime>"
+        "<sostavuvac_datum>20/01/2027</sostavuvac_datum><sostavuvac_edb>0303988455007</sostavuvac_edb>"
+        "<sostavuvac_svojstvo>сметководител</sostavuvac_svojstvo><odgovoren_ime>Никола</odgovoren_ime>"
+        "<odgovoren_prezime> Крстев</odgovoren_prezime><datumpriem>20/01/2027</datumpriem>"
+        "<odgovoren_edb>0404975450008</odgovoren_edb><pecat>!--elektronski potpisana--</pecat>"
+        "<odgovoren_svojstvo>управител</odgovoren_svojstvo><zabeleska>!--nema--</zabeleska></pdd_gi_2012>");
+    const QByteArray xml = fileBytes(xmlPath);
+    EXPECT_FALSE(xml.startsWith("<?xml"));
+    EXPECT_FALSE(xml.contains("xmlns"));
+    // Read back, both written alike: the order of a element's attributes
+    // carries no meaning.
+    const auto canonical = [](const QByteArray& text) {
+        return office::readXml(text, QStringLiteral("pddgi.xml")).toString(1);
+    };
+    EXPECT_EQ(canonical(xml), canonical(expected.toUtf8())) << qPrintable(canonical(xml));
+
+    // ---- Ана's annual leave of the year: her service counts from 1
+    // September 2016 with 3 years before it, typed into her record; on 31
+    // December 2026 that is 10 years (and 3 months) + 3 = 13 years, which
+    // reaches the criterion of 10 years (3 extra days): 20 + 3 = 23 days.
+    {
+        payroll::Dm2Payroll& dm = app::DM2->payroll;
+        ASSERT_TRUE(dm.Qpl_rab.locate(QStringLiteral("sifra"), ana));
+        dm.Qpl_rab.edit();
+        dm.Qpl_rab.fieldByName(QStringLiteral("datapoc"))->setAsDate(QDate(2016, 9, 1));
+        dm.Qpl_rab.fieldByName(QStringLiteral("godini"))->setAsInteger(3);
+        dm.saveEmployee();
+    }
+    hr_assets::AnnualLeave leave(conn(), app::DM1->shell.session());
+    EXPECT_TRUE(leave.addToList(ana, QDate(Year, 12, 31)));
+    const std::optional<hr_assets::AnnualLeave::ListRow> entitled = leave.listRow(ana);
+    ASSERT_TRUE(entitled.has_value());
+    EXPECT_EQ(entitled->vkup, 23);
+    EXPECT_EQ(entitled->ost(), 23);
+}
+
+
+// The fixed assets of the year, depreciated by days (the client's method):
+// the machine "Машина" (group 02, plant and equipment, 10 %) bought on 10
+// June of the year before for 120,000 and depreciated that year by 6,707
+// (12,000 × 204 / 365, taken over with it); the compressor "Компресор"
+// (group 02) bought on 1 April for 73,000; the delivery van "Доставно
+// возило" (group 04, vehicles, 20 %) bought on 16 September for 438,000.
+// The depreciation at 31 December run, posted and transferred in the
+// fixed-assets window.
+TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAssetsWindow)
+{
+    // "Основни средства": a tenant without groups gets the predefined ones.
+    shell::Glaven0->moduleButtonClick(QStringLiteral("B_osnovni"));
+    hr_assets::Tf_osnovni* w = hr_assets::f_osnovni;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    test::showActive(w);
+    // On "Табели" the two groups' accounts: the accumulated depreciation
+    // credited, the depreciation expense debited.
+    w->PageControl1->setCurrentWidget(w->TabTabeli);
+    for (const auto& [grupa, opis, stapka, konto, konto_d] :
+         {std::tuple{"02", "Постројки и опрема", "10", "0192", "4311"},
+          {"04", "Транспортни средства", "20", "0193", "4312"}}) {
+        for (const auto& [box, text] : {std::pair{w->TGrupa, grupa}, {w->TGrupaOpis, opis}, {w->TGrupaStapka, stapka},
+                                        {w->TGrupaKonto, konto}, {w->TGrupaKontoD, konto_d}})
+            box->setText(QString::fromUtf8(text));
+        test::click(w->ButtonGrupaSave);
+    }
+    EXPECT_EQ(conn()
+                  .scalar(data::Sql("select group_concat(concat_ws(' ', grupa, round(stapka), konto, konto_d)"
+                                    " order by grupa separator ', ') from osn_grupi where knig=? and konto<>''",
+                                    {s.knig}))
+                  .toString(),
+              QStringLiteral("02 10 0192 4311, 04 20 0193 4312"));
+
+    // The cards and their movements.
+    hr_assets::FixedAssets register_(conn(), app::DM1->shell.session());
+    struct Move {
+        QDate data;
+        const char* dok;
+        qint64 nabavna, ispravka;
+    };
+    struct Card {
+        const char *kod, *opis, *grupa, *stapka;
+        QList<Move> moves;
+    };
+    for (const Card& c : {Card{"1", "Машина", "02", "10",
+                               {{QDate(Year - 1, 6, 10), "NAB", 120000, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 6707}}},
+                          Card{"2", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}},
+                          Card{"3", "Доставно возило", "04", "20", {{QDate(Year, 9, 16), "NAB", 438000, 0}}}}) {
+        hr_assets::Asset a;
+        a.kod = QLatin1String(c.kod);
+        a.os_opis = QString::fromUtf8(c.opis);
+        a.grupa = QLatin1String(c.grupa);
+        a.stapka = cur(c.stapka);
+        register_.saveAsset(a);
+        for (const Move& move : c.moves) {
+            hr_assets::Movement m = register_.newMovement(a.kod);
+            m.data = move.data;
+            m.dok = QLatin1String(move.dok);
+            m.nabavna = Currency::fromUnits(move.nabavna);
+            m.ispravka = Currency::fromUnits(move.ispravka);
+            m.kol1 = m.dok == QLatin1String("NAB") ? 1 : 0;
+            register_.saveMovement(m);
+        }
+    }
+
+    // "Амортизација": "Пресметка на амортизација" shows the tab; the date
+    // box holds 31 December; the voucher typed; "Спроведи амортизација".
+    test::click(w->CheckAmort);
+    w->Timer1Timer();
+    ASSERT_TRUE(w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->TabAmort)));
+    w->PageControl1->setCurrentWidget(w->TabAmort);
+    EXPECT_EQ(w->EditZaData->text(), QStringLiteral("31-12-2026"));
+    const QString voucher = sub + QStringLiteral("-0001");
+    w->EditNalog->setText(voucher);
+    test::click(w->ButtonAmoSite);
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
+
+    // Each asset's charge of the year, by days at the yearly rate:
+    struct Charge {
+        const char* kod;
+        QString row;        // "depreciation/base days" of the row of 31 December
+        qint64 ispravka;    // all depreciation to date
+    };
+    for (const Charge& c :
+         {// the balance brought in, the whole year: 120000 × 10 % × 365 / 365 = 12000
+          Charge{"1", QStringLiteral("12000/120000 365 Денови"), 6707 + 12000},
+          // from 2 April: 29 + 31 + 30 + 31 + 31 + 30 + 31 + 30 + 31 = 274 days; 73000 × 10 % × 274 / 365 = 5480
+          // on the share of the cost of those days: 73000 × 274 / 365 = 54800
+          Charge{"2", QStringLiteral("5480/54800 274 денови"), 5480},
+          // from 17 September: 14 + 31 + 30 + 31 = 106 days; 438000 × 20 % × 106 / 365 = 25440
+          // on 438000 × 106 / 365 = 127200
+          Charge{"3", QStringLiteral("25440/127200 106 денови"), 25440}}) {
+        QStringList rows;
+        for (const hr_assets::Movement& m : register_.movements(QLatin1String(c.kod)))
+            if (m.dok == QLatin1String("AMO") && m.data == QDate(Year, 12, 31))
+                rows << QStringLiteral("%1/%2 %3")
+                            .arg(m.ispravka.roundToUnits())
+                            .arg(m.osnovica.roundToUnits())
+                            .arg(m.broj);
+        EXPECT_EQ(rows, QStringList{c.row}) << c.kod;
+        const hr_assets::Asset card = *register_.asset(QLatin1String(c.kod));
+        EXPECT_EQ(card.ispravka, Currency::fromUnits(c.ispravka)) << c.kod;
+        EXPECT_EQ(card.knvrednost, card.nabavna - card.ispravka) << c.kod;
+    }
+
+    // "Контирај" and "Спроведи": per group the accumulated depreciation
+    // credited and the expense debited.
+    test::click(w->ButtonKontiraj);
+    EXPECT_EQ(w->EditNalogPreview->text(), voucher);
+    test::click(w->ButtonSprovedi);
+    EXPECT_EQ(voucherLines(conn(), voucher),
+              (QStringList{"0192 0 0.00 17480.00",    // plant and equipment: 12000 + 5480
+                           "0193 0 0.00 25440.00",    // vehicles: the van
+                           "4311 0 17480.00 0.00",    // their expense, after the credits
+                           "4312 0 25440.00 0.00"}))
+        << qPrintable(voucherLines(conn(), voucher).join(u'\n')) << qPrintable(dialogs().messages().join(u'\n'));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Пренесено во налог ") + voucher);
+}
+
+} // namespace
