@@ -1,11 +1,12 @@
-// The year's end of a small firm's payroll and fixed assets, on the
-// installation a first start makes. Payroll: three months of three
+// The year's end of a small firm's payroll, HR and fixed assets, on the
+// installation a first start makes. Payroll: four months of three
 // employees through the payroll's datasets (a pay rise in March, an
 // employee who starts in the middle of March), a payslip of March as PDF,
 // the annual income-tax return per employee gathered in its window and its
-// three files. Fixed assets: a machine bought the year before and two
-// assets bought in the year, the year's depreciation at 31 December run and
-// posted in the fixed-assets window. Every figure is checked against the
+// three files, and one employee's annual leave. Fixed assets: a machine
+// bought the year before and two assets bought in the year, one of them
+// typed on its card, the year's depreciation at 31 December run and posted
+// in the fixed-assets window. Every figure is checked against the
 // calculation written beside it.
 
 #include "app/bootstrap.h"
@@ -13,6 +14,7 @@
 #include "app/installdata.h"
 #include "app/reference.h"
 #include "core/settings.h"
+#include "data/fields.h"
 #include "hr_assets/annualleave.h"
 #include "hr_assets/f_osnovni.h"
 #include "hr_assets/fixedassets.h"
@@ -172,17 +174,20 @@ protected:
     QString sub;   // the client's first voucher subgroup
 };
 
-// Three months' pay of three employees: Ана paid 40,000 gross in January
+// Four months' pay of three employees: Ана paid 40,000 gross in January
 // and February and 44,000 from March, Марко 35,000 every month, Елена from
-// the middle of March, 88 of the month's 176 hours, at 24,000. The payroll
+// the middle of March, 88 of the month's 176 hours, at 24,000, and gone by
+// December. The payroll
 // of each month: contributions 28 % of gross (pension 18.8, health 7.5,
 // unemployment 1.2, additional health 0.5; every gross lies above the
 // minimum base, half the average pay on the share of hours worked), the
 // exemption 10,000 on the share of hours worked, income tax 10 % of gross
 // less contributions less the exemption, net the rest.
-TEST_F(RoadYearPayrollAssetsTest, ThreeMonthsOfPayToTheAnnualReturnItsFilesAndAPayslip)
+TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAndTheLeave)
 {
-    EXPECT_EQ(loadPayParameters({QStringLiteral("2026-01"), QStringLiteral("2026-02"), QStringLiteral("2026-03")}), 3);
+    EXPECT_EQ(loadPayParameters({QStringLiteral("2026-01"), QStringLiteral("2026-02"), QStringLiteral("2026-03"),
+                                 QStringLiteral("2026-12")}),
+              4);
     // The client's card as the return's files name it.
     {
         shell::Dm1Clients& clients = app::DM1->clients;
@@ -241,10 +246,15 @@ TEST_F(RoadYearPayrollAssetsTest, ThreeMonthsOfPayToTheAnnualReturnItsFilesAndAP
                                "Ефективна плата 16.052"})        // 24000 − 6720 − 1228
         EXPECT_TRUE(slipText.contains(QString::fromUtf8(figure))) << figure << '\n' << qPrintable(slipText);
 
+    // ---- December's pay, paid in January: Ана and Марко as in March.
+    payMonth("12", {{ana, "184", "44000"}, {marko, "184", "35000"}});
+    EXPECT_EQ(payRows("12"), (QStringList{"1 44000 12320 10000 2168 29512", "2 35000 9800 10000 1520 23680"}));
+
     // ---- The annual return per employee in "ПДД-ГИ" (the payroll window's
     // menu): "Може промени", "Иницирај почетни видови", the kind "Редовна
-    // плата" current, "Рефреш" lists the year's three months ticked,
-    // "Превземи од плата" takes them.
+    // плата" current, "Рефреш" lists the year's four months, December
+    // unticked (it goes into next year's return with the pay of the
+    // December before), "Превземи од плата" takes the ticked ones.
     core::Settings::instance().setValue(QStringLiteral("folders.pdd_gi"),
                                         QDir(run().workDir()).filePath(QStringLiteral("pdd-gi")));
     payroll::f_plati->N_pddgi->trigger();
@@ -258,7 +268,12 @@ TEST_F(RoadYearPayrollAssetsTest, ThreeMonthsOfPayToTheAnnualReturnItsFilesAndAP
     test::processEvents();
     ASSERT_EQ(app::DM2->reports.currentKod(), QStringLiteral("01"));
     test::click(pddgi->Button1);
-    EXPECT_EQ(test::gridRows(pddgi->DBGrid3).size(), 3);
+    QStringList months;
+    data::eachRow(app::DM2->reports.Mmeseci, [&months](data::Dataset& m) {
+        months << data::text(m, "godmes") + u' ' + data::text(m, "obvrska") + u' ' + QString::number(data::number(m, "dane"));
+    });
+    EXPECT_EQ(months, (QStringList{"2026-01 101 1", "2026-02 101 1", "2026-03 101 1", "2026-12 101 0"}));
+    EXPECT_EQ(test::gridRows(pddgi->DBGrid3).size(), 4);
     test::click(pddgi->Button4);
     EXPECT_EQ(returnRows(), (QStringList{"01 2026-01 1 40000 11200 10000 1880 26920",
                                          "01 2026-01 2 35000 9800 10000 1520 23680",
@@ -434,8 +449,7 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
     };
     for (const Card& c : {Card{"1", "Машина", "02", "10",
                                {{QDate(Year - 1, 6, 10), "NAB", 120000, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 6707}}},
-                          Card{"2", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}},
-                          Card{"3", "Доставно возило", "04", "20", {{QDate(Year, 9, 16), "NAB", 438000, 0}}}}) {
+                          Card{"2", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}}}) {
         hr_assets::Asset a;
         a.kod = QLatin1String(c.kod);
         a.os_opis = QString::fromUtf8(c.opis);
@@ -451,6 +465,38 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
             m.kol1 = m.dok == QLatin1String("NAB") ? 1 : 0;
             register_.saveMovement(m);
         }
+    }
+
+    // The van typed on its card in "Промет": the group 04 picked, "Може
+    // нов", "Нов" numbers it after the others and gives it the group's
+    // rate; the name; its acquisition typed below the movements.
+    w->PageControl1->setCurrentWidget(w->TabPromet);
+    const QStringList groups = test::gridRows(w->DBGrid1);
+    int vehicles = -1;
+    for (int r = 0; r < groups.size(); ++r)
+        if (groups[r].section(u'|', 0, 0).trimmed() == QLatin1String("04"))
+            vehicles = r;
+    ASSERT_GE(vehicles, 0) << qPrintable(groups.join(u'\n'));
+    test::clickCell(w->DBGrid1, vehicles, 0);
+    test::click(w->CheckMozeNov);
+    w->Timer1Timer();
+    test::click(w->ButtonNov);
+    ASSERT_EQ(w->currentCode(), QStringLiteral("3"));
+    w->EdName->setText(QStringLiteral("Доставно возило"));
+    w->OsnUpdate();
+    test::click(w->ButtonMvNov);
+    w->MvData->setText(QStringLiteral("16-09-2026"));
+    w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("NAB")));
+    w->MvNabavna->setText(QStringLiteral("438000"));
+    w->MvKol1->setText(QStringLiteral("1"));
+    test::click(w->ButtonMvSave);
+    {
+        const hr_assets::Asset van = *register_.asset(QStringLiteral("3"));
+        EXPECT_EQ(van.os_opis, QStringLiteral("Доставно возило"));
+        EXPECT_EQ(van.grupa, QStringLiteral("04"));
+        EXPECT_EQ(van.stapka, cur("20"));
+        EXPECT_EQ(van.nabavna, cur("438000"));
+        EXPECT_EQ(van.nazaliha, 1);
     }
 
     // "Амортизација": "Пресметка на амортизација" shows the tab; the date
