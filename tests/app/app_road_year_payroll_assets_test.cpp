@@ -21,6 +21,7 @@
 #include "office/xml.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_plati.h"
+#include "payrollreports/annualprints.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/payslips.h"
 #include "shell/glaven0.h"
@@ -381,6 +382,16 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     };
     EXPECT_EQ(canonical(xml), canonical(expected.toUtf8())) << qPrintable(canonical(xml));
 
+    // "Уверенија" with "1 лице": Елена's certificate of the year, her one
+    // code with its sums.
+    const report::PreparedReport certificate = payrollreports::prepareAnnualPrint(
+        payrollreports::AnnualPrint::Certificates, app::DM2->reports, QStringLiteral("1503995455003"), {});
+    ASSERT_EQ(certificate.pageCount(), 1);
+    const QString certificateText = certificate.pageText(0).join(u' ');
+    for (const char* part : {"01-01-2026 до 31-12-2026", "1503995455003", "Елена Ристовска",
+                             "01 Приходи од плата 24.000 6.720 5.000 1.228 16.052"})
+        EXPECT_TRUE(certificateText.contains(QString::fromUtf8(part))) << part << '\n' << qPrintable(certificateText);
+
     // ---- Ана's annual leave of the year: her service counts from 1
     // September 2016 with 3 years before it, typed into her record; on 31
     // December 2026 that is 10 years (and 3 months) + 3 = 13 years, which
@@ -551,6 +562,17 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
                            "4312 0 25440.00 0.00"}))
         << qPrintable(voucherLines(conn(), voucher).join(u'\n')) << qPrintable(dialogs().messages().join(u'\n'));
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Пренесено во налог ") + voucher);
+    // Each line dated 31 December, described by the description box and
+    // the group's name.
+    QStringList described;
+    auto rs = conn().query(data::Sql("select data, opis, zabeleska from gkniga where nalog=? order by red", {voucher}));
+    while (rs.next())
+        described << QStringLiteral("%1|%2|%3").arg(rs.value(0).toDate().toString(Qt::ISODate), rs.text(1), rs.text(2));
+    EXPECT_EQ(described, (QStringList{"2026-12-31|Амортизација-Постројки и опрема|амортизација",
+                                      "2026-12-31|Амортизација-Транспортни средства|амортизација",
+                                      "2026-12-31|Амортизација -Постројки и опрема|амортизација",
+                                      "2026-12-31|Амортизација -Транспортни средства|амортизација"}))
+        << qPrintable(described.join(u'\n'));
 }
 
 } // namespace
