@@ -285,6 +285,13 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
                                          "01 2026-03 3 24000 6720 5000 1228 16052"}))
         << qPrintable(pddgi->StatusBar1->text()) << qPrintable(dialogs().messages().join(u'\n'));
 
+    // A second "Рефреш" and "Превземи од плата" replaces the months' rows:
+    // the return stays as it is.
+    const QStringList gathered = returnRows();
+    test::click(pddgi->Button1);
+    test::click(pddgi->Button4);
+    EXPECT_EQ(returnRows(), gathered);
+
     // ---- "Креирање на XML фајл": the three files of the year.
     QTest::mouseClick(pddgi->Image2, Qt::LeftButton);
     test::processEvents();
@@ -562,6 +569,19 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
                            "4312 0 25440.00 0.00"}))
         << qPrintable(voucherLines(conn(), voucher).join(u'\n')) << qPrintable(dialogs().messages().join(u'\n'));
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Пренесено во налог ") + voucher);
+    // The run and the transfer again, as an operator repeats them: the
+    // rows of the date and the voucher's lines are replaced, not doubled.
+    test::click(w->ButtonAmoSite);
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
+    test::click(w->ButtonKontiraj);
+    test::click(w->ButtonSprovedi);
+    EXPECT_EQ(voucherLines(conn(), voucher),
+              (QStringList{"0192 0 0.00 17480.00", "0193 0 0.00 25440.00", "4311 0 17480.00 0.00", "4312 0 25440.00 0.00"}))
+        << qPrintable(voucherLines(conn(), voucher).join(u'\n'));
+    EXPECT_EQ(conn().scalar(data::Sql("select count(*) from osn_promet where dok='AMO' and data=?", {QDate(Year, 12, 31)}))
+                  .toInt(),
+              3);
+
     // Each line dated 31 December, described by the description box and
     // the group's name.
     QStringList described;
