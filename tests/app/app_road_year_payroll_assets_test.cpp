@@ -423,7 +423,9 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
 // The fixed assets of the year, depreciated by days (the client's method):
 // the machine "Машина" (group 02, plant and equipment, 10 %) bought on 10
 // June of the year before for 120,000 and depreciated that year by 6,707
-// (12,000 × 204 / 365, taken over with it); the compressor "Компресор"
+// (12,000 × 204 / 365, taken over with it); the forklift "Виљушкар" (group
+// 02) bought on 1 July of the year before for 36,500, depreciated by 1,830
+// (3,650 × 183 / 365) and sold on 30 June; the compressor "Компресор"
 // (group 02) bought on 1 April for 73,000; the delivery van "Доставно
 // возило" (group 04, vehicles, 20 %) bought on 16 September for 438,000.
 // The depreciation at 31 December run, posted and transferred in the
@@ -467,7 +469,9 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
     };
     for (const Card& c : {Card{"1", "Машина", "02", "10",
                                {{QDate(Year - 1, 6, 10), "NAB", 120000, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 6707}}},
-                          Card{"2", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}}}) {
+                          Card{"3", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}},
+                          Card{"2", "Виљушкар", "02", "10",
+                               {{QDate(Year - 1, 7, 1), "NAB", 36500, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 1830}}}}) {
         hr_assets::Asset a;
         a.kod = QLatin1String(c.kod);
         a.os_opis = QString::fromUtf8(c.opis);
@@ -499,7 +503,7 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
     test::click(w->CheckMozeNov);
     w->Timer1Timer();
     test::click(w->ButtonNov);
-    ASSERT_EQ(w->currentCode(), QStringLiteral("3"));
+    ASSERT_EQ(w->currentCode(), QStringLiteral("4"));
     w->EdName->setText(QStringLiteral("Доставно возило"));
     w->OsnUpdate();
     test::click(w->ButtonMvNov);
@@ -509,12 +513,51 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
     w->MvKol1->setText(QStringLiteral("1"));
     test::click(w->ButtonMvSave);
     {
-        const hr_assets::Asset van = *register_.asset(QStringLiteral("3"));
+        const hr_assets::Asset van = *register_.asset(QStringLiteral("4"));
         EXPECT_EQ(van.os_opis, QStringLiteral("Доставно возило"));
         EXPECT_EQ(van.grupa, QStringLiteral("04"));
         EXPECT_EQ(van.stapka, cur("20"));
         EXPECT_EQ(van.nabavna, cur("438000"));
         EXPECT_EQ(van.nazaliha, 1);
+    }
+
+    // The forklift sold on 30 June: its card opened by its code, the
+    // disposal typed below the movements, "Амортизација+Отпис/Оттуѓување"
+    // with the year's voucher in the depreciation tab's box.
+    const QString voucher = sub + QStringLiteral("-0001");
+    w->EditNalog->setText(voucher);
+    w->Edit1->setText(QStringLiteral("2"));
+    w->Edit1Exit();
+    ASSERT_EQ(w->currentCode(), QStringLiteral("2"));
+    test::click(w->ButtonMvNov);
+    w->MvData->setText(QStringLiteral("30-06-2026"));
+    w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("OTT")));
+    w->MvKol2->setText(QStringLiteral("1"));
+    test::click(w->ButtonMvSave);
+    test::click(w->ButtonOtpDnevno);
+    QStringList sold;
+    for (const hr_assets::Movement& m : register_.movements(QStringLiteral("2")))
+        if (m.data.year() == Year)
+            sold << QStringLiteral("%1 %2 %3/%4/%5 %6")
+                        .arg(m.data.toString(QStringLiteral("dd-MM")), m.dok)
+                        .arg(m.nabavna.roundToUnits())
+                        .arg(m.ispravka.roundToUnits())
+                        .arg(m.osnovica.roundToUnits())
+                        .arg(m.nalog);
+    // "date kind cost/depreciation/base voucher": from 1 January to 30 June,
+    // 181 days: 36500 × 10 % × 181 / 365 = 1810 on the cost that leaves (a
+    // balance brought in, so no voucher); the disposal, with the voucher
+    // box of its movement (the year), takes the cost out and the
+    // depreciation with it: 1830 before the year + 1810.
+    EXPECT_EQ(sold, (QStringList{"30-06 ABT 0/1810/36500 ", "30-06 OTT -36500/-3640/36500 2026"}))
+        << qPrintable(sold.join(u'\n'));
+    {
+        const hr_assets::Asset forklift = *register_.asset(QStringLiteral("2"));
+        EXPECT_EQ(forklift.nabavna, Currency());
+        EXPECT_EQ(forklift.ispravka, Currency());
+        EXPECT_EQ(forklift.knvrednost, Currency());
+        EXPECT_EQ(forklift.kol_ott, 1);
+        EXPECT_EQ(forklift.nazaliha, 0);
     }
 
     // "Амортизација": "Пресметка на амортизација" shows the tab; the date
@@ -524,8 +567,8 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
     ASSERT_TRUE(w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->TabAmort)));
     w->PageControl1->setCurrentWidget(w->TabAmort);
     EXPECT_EQ(w->EditZaData->text(), QStringLiteral("31-12-2026"));
-    const QString voucher = sub + QStringLiteral("-0001");
-    w->EditNalog->setText(voucher);
+    EXPECT_EQ(w->EditNalog->text(), voucher);
+    // The sold forklift is left out.
     test::click(w->ButtonAmoSite);
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
 
@@ -540,10 +583,10 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
           Charge{"1", QStringLiteral("12000/120000 365 Денови"), 6707 + 12000},
           // from 2 April: 29 + 31 + 30 + 31 + 31 + 30 + 31 + 30 + 31 = 274 days; 73000 × 10 % × 274 / 365 = 5480
           // on the share of the cost of those days: 73000 × 274 / 365 = 54800
-          Charge{"2", QStringLiteral("5480/54800 274 денови"), 5480},
+          Charge{"3", QStringLiteral("5480/54800 274 денови"), 5480},
           // from 17 September: 14 + 31 + 30 + 31 = 106 days; 438000 × 20 % × 106 / 365 = 25440
           // on 438000 × 106 / 365 = 127200
-          Charge{"3", QStringLiteral("25440/127200 106 денови"), 25440}}) {
+          Charge{"4", QStringLiteral("25440/127200 106 денови"), 25440}}) {
         QStringList rows;
         for (const hr_assets::Movement& m : register_.movements(QLatin1String(c.kod)))
             if (m.dok == QLatin1String("AMO") && m.data == QDate(Year, 12, 31))
