@@ -22,6 +22,7 @@
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_plati.h"
 #include "payrollreports/annualprints.h"
+#include "payrollreports/annualreturn.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/payslips.h"
 #include "shell/glaven0.h"
@@ -284,6 +285,17 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
                                          "01 2026-03 2 35000 9800 10000 1520 23680",
                                          "01 2026-03 3 24000 6720 5000 1228 16052"}))
         << qPrintable(pddgi->StatusBar1->text()) << qPrintable(dialogs().messages().join(u'\n'));
+
+    // The next year's return takes this December and none of this year's
+    // other months.
+    {
+        data::Session next = s;
+        next.godina = Year + 1;
+        QStringList taken;
+        for (const payrollreports::PayrollMonth& m : payrollreports::payrollMonths(conn(), next, QStringLiteral("01")))
+            taken << m.godmes + u' ' + QString::number(m.dane);
+        EXPECT_EQ(taken, (QStringList{"2026-01 0", "2026-02 0", "2026-03 0", "2026-12 1"}));
+    }
 
     // A second "Рефреш" and "Превземи од плата" replaces the months' rows:
     // the return stays as it is.
