@@ -3,10 +3,11 @@
 // employees through the payroll's datasets (a pay rise in March, an
 // employee who starts in the middle of March), a payslip of March as PDF,
 // the annual income-tax return per employee gathered in its window and its
-// three files, and one employee's annual leave. Fixed assets: a machine
-// bought the year before and two assets bought in the year, one of them
-// typed on its card, the year's depreciation at 31 December run and posted
-// in the fixed-assets window. Every figure is checked against the
+// three files, a certificate, and one employee's annual leave. Fixed
+// assets: a machine and a forklift bought the year before, the forklift
+// sold in June, and two assets bought in the year, one of them typed on its
+// card; the year's depreciation at 31 December run and posted in the
+// fixed-assets window. Every figure is checked against the
 // calculation written beside it.
 
 #include "app/bootstrap.h"
@@ -21,7 +22,7 @@
 #include "office/xml.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_plati.h"
-#include "payrollreports/annualprints.h"
+#include "ledger/reports/reps.h"
 #include "payrollreports/annualreturn.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/payslips.h"
@@ -401,15 +402,24 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     };
     EXPECT_EQ(canonical(xml), canonical(expected.toUtf8())) << qPrintable(canonical(xml));
 
-    // "Уверенија" with "1 лице": Елена's certificate of the year, her one
-    // code with its sums.
-    const report::PreparedReport certificate = payrollreports::prepareAnnualPrint(
-        payrollreports::AnnualPrint::Certificates, app::DM2->reports, QStringLiteral("1503995455003"), {});
+    // "Уверенија" with "1 лице" on Елена's row: her certificate of the
+    // year, her one code with its sums.
+    int elenaRow = -1;
+    for (int r = 0; r < app::DM2->reports.Qpdd_gi1.rowCount(); ++r)
+        if (pddgi->DBGrid2->valueAt(r, QStringLiteral("srab")).toInt() == elena)
+            elenaRow = r;
+    ASSERT_GE(elenaRow, 0);
+    test::clickCell(pddgi->DBGrid2, elenaRow, pddgi->DBGrid2->columnOf(QStringLiteral("imeprez")));
+    test::click(pddgi->CheckBox1);
+    test::click(pddgi->Button3);
+    ASSERT_NE(ledger::f_reps->lastPreview(), nullptr);
+    const report::PreparedReport& certificate = ledger::f_reps->lastPreview()->report();
     ASSERT_EQ(certificate.pageCount(), 1);
     const QString certificateText = certificate.pageText(0).join(u' ');
     for (const char* part : {"01-01-2026 до 31-12-2026", "1503995455003", "Елена Ристовска",
                              "01 Приходи од плата 24.000 6.720 5.000 1.228 16.052"})
         EXPECT_TRUE(certificateText.contains(QString::fromUtf8(part))) << part << '\n' << qPrintable(certificateText);
+    EXPECT_FALSE(certificateText.contains(QStringLiteral("Петровска")));
 
     // ---- Ана's annual leave of the year: her service counts from 1
     // September 2016 with 3 years before it, typed into her record; on 31
