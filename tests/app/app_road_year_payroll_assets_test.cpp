@@ -647,6 +647,18 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAsse
                   .toInt(),
               3);
 
+    // The voucher made by the transfer: dated 31 December, balanced at
+    // 17480 + 25440 = 42920.
+    {
+        auto header = conn().query(
+            data::Sql("select data_kn, dolguva, pobaruva from gkniga2 where kcg=? and nalog=?", {s.kcg(), voucher}));
+        ASSERT_TRUE(header.next());
+        EXPECT_EQ(header.value(0).toDate(), QDate(Year, 12, 31));
+        EXPECT_EQ(header.value(1).value<Currency>(), cur("42920"));
+        EXPECT_EQ(header.value(2).value<Currency>(), cur("42920"));
+        EXPECT_FALSE(header.next());
+    }
+
     // Each line dated 31 December, described by the description box and
     // the group's name.
     QStringList described;
