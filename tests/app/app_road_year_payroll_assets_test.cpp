@@ -167,6 +167,233 @@ protected:
         return rows;
     }
 
+    // The fixed assets' year by one method: the machine "Машина" (group
+    // 02, plant and equipment, 10 %) bought on 10 June of the year before
+    // for 120,000 and depreciated that year by 6,707 (12,000 × 204 / 365,
+    // taken over with it); the forklift "Виљушкар" (group 02) bought on 1
+    // July of the year before for 36,500, depreciated by 1,830 (3,650 × 183
+    // / 365) and sold on 30 June; the compressor "Компресор" (group 02)
+    // bought on 1 April for 73,000; the delivery van "Доставно возило"
+    // (group 04, vehicles, 20 %) bought on 16 September for 438,000, typed
+    // on its card. The depreciation at 31 December run, posted and
+    // transferred in the fixed-assets window.
+    struct AssetCharge {
+        const char* kod;
+        const char* row;     // "depreciation/base period" of the row of 31 December
+        qint64 ispravka;     // all depreciation to date
+    };
+    struct AssetYear {
+        bool monthly;                                  // the client's "Месечна амортизација"
+        QPushButton* hr_assets::Tf_osnovni::*sale;     // the method's write-off button
+        QStringList sold;    // the forklift's movements of the year: "date kind cost/depreciation/base voucher"
+        qint64 forkliftNabavna, forkliftIspravka;      // its totals after the sale
+        QList<AssetCharge> charges;
+        QStringList lines;                             // the voucher's lines posted
+        const char* total;                             // the voucher's debit and credit
+    };
+    void assetYear(const AssetYear& y)
+    {
+        // The client's method, "Месечна амортизација" of its settings.
+        {
+            shell::Dm1Clients& clients = app::DM1->clients;
+            clients.Qclients.edit();
+            clients.Qclients.fieldByName(QStringLiteral("ammd"))->setAsInteger(y.monthly ? 1 : 0);
+            clients.Qclients.post();
+        }
+        // "Основни средства": a tenant without groups gets the predefined ones.
+        shell::Glaven0->moduleButtonClick(QStringLiteral("B_osnovni"));
+        hr_assets::Tf_osnovni* w = hr_assets::f_osnovni;
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible());
+        test::showActive(w);
+        // On "Табели" the two groups' accounts: the accumulated depreciation
+        // credited, the depreciation expense debited.
+        w->PageControl1->setCurrentWidget(w->TabTabeli);
+        for (const auto& [grupa, opis, stapka, konto, konto_d] :
+             {std::tuple{"02", "Постројки и опрема", "10", "0192", "4311"},
+              {"04", "Транспортни средства", "20", "0193", "4312"}}) {
+            for (const auto& [box, text] : {std::pair{w->TGrupa, grupa}, {w->TGrupaOpis, opis}, {w->TGrupaStapka, stapka},
+                                            {w->TGrupaKonto, konto}, {w->TGrupaKontoD, konto_d}})
+                box->setText(QString::fromUtf8(text));
+            test::click(w->ButtonGrupaSave);
+        }
+        EXPECT_EQ(conn()
+                      .scalar(data::Sql("select group_concat(concat_ws(' ', grupa, round(stapka), konto, konto_d)"
+                                        " order by grupa separator ', ') from osn_grupi where knig=? and konto<>''",
+                                        {s.knig}))
+                      .toString(),
+                  QStringLiteral("02 10 0192 4311, 04 20 0193 4312"));
+
+        // The cards and their movements.
+        hr_assets::FixedAssets register_(conn(), app::DM1->shell.session());
+        struct Move {
+            QDate data;
+            const char* dok;
+            qint64 nabavna, ispravka;
+        };
+        struct Card {
+            const char *kod, *opis, *grupa, *stapka;
+            QList<Move> moves;
+        };
+        for (const Card& c : {Card{"1", "Машина", "02", "10",
+                                   {{QDate(Year - 1, 6, 10), "NAB", 120000, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 6707}}},
+                              Card{"3", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}},
+                              Card{"2", "Виљушкар", "02", "10",
+                                   {{QDate(Year - 1, 7, 1), "NAB", 36500, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 1830}}}}) {
+            hr_assets::Asset a;
+            a.kod = QLatin1String(c.kod);
+            a.os_opis = QString::fromUtf8(c.opis);
+            a.grupa = QLatin1String(c.grupa);
+            a.stapka = cur(c.stapka);
+            register_.saveAsset(a);
+            for (const Move& move : c.moves) {
+                hr_assets::Movement m = register_.newMovement(a.kod);
+                m.data = move.data;
+                m.dok = QLatin1String(move.dok);
+                m.nabavna = Currency::fromUnits(move.nabavna);
+                m.ispravka = Currency::fromUnits(move.ispravka);
+                m.kol1 = m.dok == QLatin1String("NAB") ? 1 : 0;
+                register_.saveMovement(m);
+            }
+        }
+
+        // The van typed on its card in "Промет": the group 04 picked, "Може
+        // нов", "Нов" numbers it after the others and gives it the group's
+        // rate; the name; its acquisition typed below the movements.
+        w->PageControl1->setCurrentWidget(w->TabPromet);
+        const QStringList groups = test::gridRows(w->DBGrid1);
+        int vehicles = -1;
+        for (int r = 0; r < groups.size(); ++r)
+            if (groups[r].section(u'|', 0, 0).trimmed() == QLatin1String("04"))
+                vehicles = r;
+        ASSERT_GE(vehicles, 0) << qPrintable(groups.join(u'\n'));
+        test::clickCell(w->DBGrid1, vehicles, 0);
+        test::click(w->CheckMozeNov);
+        w->Timer1Timer();
+        test::click(w->ButtonNov);
+        ASSERT_EQ(w->currentCode(), QStringLiteral("4"));
+        w->EdName->setText(QStringLiteral("Доставно возило"));
+        w->OsnUpdate();
+        test::click(w->ButtonMvNov);
+        w->MvData->setText(QStringLiteral("16-09-2026"));
+        w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("NAB")));
+        w->MvNabavna->setText(QStringLiteral("438000"));
+        w->MvKol1->setText(QStringLiteral("1"));
+        test::click(w->ButtonMvSave);
+        {
+            const hr_assets::Asset van = *register_.asset(QStringLiteral("4"));
+            EXPECT_EQ(van.os_opis, QStringLiteral("Доставно возило"));
+            EXPECT_EQ(van.grupa, QStringLiteral("04"));
+            EXPECT_EQ(van.stapka, cur("20"));
+            EXPECT_EQ(van.nabavna, cur("438000"));
+            EXPECT_EQ(van.nazaliha, 1);
+        }
+
+        // The forklift sold on 30 June: its card opened by its code, the
+        // disposal typed below the movements, the method's write-off button
+        // with the year's voucher in the depreciation tab's box.
+        const QString voucher = sub + QStringLiteral("-0001");
+        w->EditNalog->setText(voucher);
+        w->Edit1->setText(QStringLiteral("2"));
+        w->Edit1Exit();
+        ASSERT_EQ(w->currentCode(), QStringLiteral("2"));
+        test::click(w->ButtonMvNov);
+        w->MvData->setText(QStringLiteral("30-06-2026"));
+        w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("OTT")));
+        w->MvKol2->setText(QStringLiteral("1"));
+        test::click(w->ButtonMvSave);
+        test::click(w->*y.sale);
+        QStringList sold;
+        for (const hr_assets::Movement& m : register_.movements(QStringLiteral("2")))
+            if (m.data.year() == Year)
+                sold << QStringLiteral("%1 %2 %3/%4/%5 %6")
+                            .arg(m.data.toString(QStringLiteral("dd-MM")), m.dok)
+                            .arg(m.nabavna.roundToUnits())
+                            .arg(m.ispravka.roundToUnits())
+                            .arg(m.osnovica.roundToUnits())
+                            .arg(m.nalog);
+        EXPECT_EQ(sold, y.sold) << qPrintable(sold.join(u'\n'));
+        {
+            const hr_assets::Asset forklift = *register_.asset(QStringLiteral("2"));
+            EXPECT_EQ(forklift.nabavna, Currency::fromUnits(y.forkliftNabavna));
+            EXPECT_EQ(forklift.ispravka, Currency::fromUnits(y.forkliftIspravka));
+            EXPECT_EQ(forklift.knvrednost, Currency());
+            EXPECT_EQ(forklift.kol_ott, 1);
+            EXPECT_EQ(forklift.nazaliha, 0);
+        }
+
+        // "Амортизација": "Пресметка на амортизација" shows the tab, with the
+        // client's method ticked or not; the date box holds 31 December; the
+        // voucher typed; "Спроведи амортизација".
+        test::click(w->CheckAmort);
+        w->Timer1Timer();
+        ASSERT_TRUE(w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->TabAmort)));
+        w->PageControl1->setCurrentWidget(w->TabAmort);
+        EXPECT_EQ(w->EditZaData->text(), QStringLiteral("31-12-2026"));
+        EXPECT_EQ(w->EditNalog->text(), voucher);
+        EXPECT_EQ(w->CheckMesecna->isChecked(), y.monthly);
+        // The sold forklift is left out.
+        test::click(w->ButtonAmoSite);
+        EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
+
+        // Each asset's charge of the year.
+        for (const AssetCharge& c : y.charges) {
+            QStringList rows;
+            for (const hr_assets::Movement& m : register_.movements(QLatin1String(c.kod)))
+                if (m.dok == QLatin1String("AMO") && m.data == QDate(Year, 12, 31))
+                    rows << QStringLiteral("%1/%2 %3")
+                                .arg(m.ispravka.roundToUnits())
+                                .arg(m.osnovica.roundToUnits())
+                                .arg(m.broj);
+            EXPECT_EQ(rows, QStringList{QString::fromUtf8(c.row)}) << c.kod;
+            const hr_assets::Asset card = *register_.asset(QLatin1String(c.kod));
+            EXPECT_EQ(card.ispravka, Currency::fromUnits(c.ispravka)) << c.kod;
+            EXPECT_EQ(card.knvrednost, card.nabavna - card.ispravka) << c.kod;
+        }
+
+        // "Контирај" and "Спроведи": per group the accumulated depreciation
+        // credited and the expense debited.
+        test::click(w->ButtonKontiraj);
+        EXPECT_EQ(w->EditNalogPreview->text(), voucher);
+        test::click(w->ButtonSprovedi);
+        EXPECT_EQ(voucherLines(conn(), voucher), y.lines)
+            << qPrintable(voucherLines(conn(), voucher).join(u'\n')) << qPrintable(dialogs().messages().join(u'\n'));
+        EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Пренесено во налог ") + voucher);
+        // The run and the transfer again, as an operator repeats them: the
+        // rows of the date and the voucher's lines are replaced, not doubled.
+        test::click(w->ButtonAmoSite);
+        EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
+        test::click(w->ButtonKontiraj);
+        test::click(w->ButtonSprovedi);
+        EXPECT_EQ(voucherLines(conn(), voucher), y.lines) << qPrintable(voucherLines(conn(), voucher).join(u'\n'));
+        EXPECT_EQ(conn().scalar(data::Sql("select count(*) from osn_promet where dok='AMO' and data=?", {QDate(Year, 12, 31)}))
+                      .toInt(),
+                  3);
+
+        // The voucher made by the transfer: dated 31 December, balanced.
+        {
+            auto header = conn().query(
+                data::Sql("select data_kn, dolguva, pobaruva from gkniga2 where kcg=? and nalog=?", {s.kcg(), voucher}));
+            ASSERT_TRUE(header.next());
+            EXPECT_EQ(header.value(0).toDate(), QDate(Year, 12, 31));
+            EXPECT_EQ(header.value(1).value<Currency>(), cur(y.total));
+            EXPECT_EQ(header.value(2).value<Currency>(), cur(y.total));
+            EXPECT_FALSE(header.next());
+        }
+
+        // Each line dated 31 December, described by the description box and
+        // the group's name.
+        QStringList described;
+        auto rs = conn().query(data::Sql("select data, opis, zabeleska from gkniga where nalog=? order by red", {voucher}));
+        while (rs.next())
+            described << QStringLiteral("%1|%2|%3").arg(rs.value(0).toDate().toString(Qt::ISODate), rs.text(1), rs.text(2));
+        EXPECT_EQ(described, (QStringList{"2026-12-31|Амортизација-Постројки и опрема|амортизација",
+                                          "2026-12-31|Амортизација-Транспортни средства|амортизација",
+                                          "2026-12-31|Амортизација -Постројки и опрема|амортизација",
+                                          "2026-12-31|Амортизација -Транспортни средства|амортизација"}))
+            << qPrintable(described.join(u'\n'));
+    }
+
     static QByteArray fileBytes(const QString& path)
     {
         QFile f(path);
@@ -442,234 +669,54 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
 }
 
 
-// The fixed assets of the year, depreciated by days (the client's method):
-// the machine "Машина" (group 02, plant and equipment, 10 %) bought on 10
-// June of the year before for 120,000 and depreciated that year by 6,707
-// (12,000 × 204 / 365, taken over with it); the forklift "Виљушкар" (group
-// 02) bought on 1 July of the year before for 36,500, depreciated by 1,830
-// (3,650 × 183 / 365) and sold on 30 June; the compressor "Компресор"
-// (group 02) bought on 1 April for 73,000; the delivery van "Доставно
-// возило" (group 04, vehicles, 20 %) bought on 16 September for 438,000.
-// The depreciation at 31 December run, posted and transferred in the
-// fixed-assets window.
-TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationRunAndPostedInTheFixedAssetsWindow)
+// By days (the default): each charge for the days since the last
+// depreciation or the acquisition, at the yearly rate over 365 days.
+TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationByDaysRunAndPostedInTheFixedAssetsWindow)
 {
-    // "Основни средства": a tenant without groups gets the predefined ones.
-    shell::Glaven0->moduleButtonClick(QStringLiteral("B_osnovni"));
-    hr_assets::Tf_osnovni* w = hr_assets::f_osnovni;
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible());
-    test::showActive(w);
-    // On "Табели" the two groups' accounts: the accumulated depreciation
-    // credited, the depreciation expense debited.
-    w->PageControl1->setCurrentWidget(w->TabTabeli);
-    for (const auto& [grupa, opis, stapka, konto, konto_d] :
-         {std::tuple{"02", "Постројки и опрема", "10", "0192", "4311"},
-          {"04", "Транспортни средства", "20", "0193", "4312"}}) {
-        for (const auto& [box, text] : {std::pair{w->TGrupa, grupa}, {w->TGrupaOpis, opis}, {w->TGrupaStapka, stapka},
-                                        {w->TGrupaKonto, konto}, {w->TGrupaKontoD, konto_d}})
-            box->setText(QString::fromUtf8(text));
-        test::click(w->ButtonGrupaSave);
-    }
-    EXPECT_EQ(conn()
-                  .scalar(data::Sql("select group_concat(concat_ws(' ', grupa, round(stapka), konto, konto_d)"
-                                    " order by grupa separator ', ') from osn_grupi where knig=? and konto<>''",
-                                    {s.knig}))
-                  .toString(),
-              QStringLiteral("02 10 0192 4311, 04 20 0193 4312"));
+    assetYear({false, &hr_assets::Tf_osnovni::ButtonOtpDnevno,
+               // "Амортизација+Отпис/Оттуѓување": from 1 January to 30 June, 181 days: 36500 × 10 % × 181 / 365
+               // = 1810 on the cost that leaves (a balance brought in, so no voucher); the disposal, with the
+               // voucher box of its movement (the year), takes the cost out and the depreciation with it:
+               // 1830 before the year + 1810.
+               {"30-06 ABT 0/1810/36500 ", "30-06 OTT -36500/-3640/36500 2026"},
+               0, 0,
+               {// the balance brought in, the whole year: 120000 × 10 % × 365 / 365 = 12000
+                {"1", "12000/120000 365 Денови", 6707 + 12000},
+                // from 2 April: 29 + 31 + 30 + 31 + 31 + 30 + 31 + 30 + 31 = 274 days; 73000 × 10 % × 274 / 365
+                // = 5480, on the share of the cost of those days: 73000 × 274 / 365 = 54800
+                {"3", "5480/54800 274 денови", 5480},
+                // from 17 September: 14 + 31 + 30 + 31 = 106 days; 438000 × 20 % × 106 / 365 = 25440 on
+                // 438000 × 106 / 365 = 127200
+                {"4", "25440/127200 106 денови", 25440}},
+               {"0192 0 0.00 17480.00",     // plant and equipment: 12000 + 5480
+                "0193 0 0.00 25440.00",     // vehicles: the van
+                "4311 0 17480.00 0.00",     // their expense, after the credits
+                "4312 0 25440.00 0.00"},
+               "42920"});                   // 17480 + 25440
+}
 
-    // The cards and their movements.
-    hr_assets::FixedAssets register_(conn(), app::DM1->shell.session());
-    struct Move {
-        QDate data;
-        const char* dok;
-        qint64 nabavna, ispravka;
-    };
-    struct Card {
-        const char *kod, *opis, *grupa, *stapka;
-        QList<Move> moves;
-    };
-    for (const Card& c : {Card{"1", "Машина", "02", "10",
-                               {{QDate(Year - 1, 6, 10), "NAB", 120000, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 6707}}},
-                          Card{"3", "Компресор", "02", "10", {{QDate(Year, 4, 1), "NAB", 73000, 0}}},
-                          Card{"2", "Виљушкар", "02", "10",
-                               {{QDate(Year - 1, 7, 1), "NAB", 36500, 0}, {QDate(Year - 1, 12, 31), "AMO", 0, 1830}}}}) {
-        hr_assets::Asset a;
-        a.kod = QLatin1String(c.kod);
-        a.os_opis = QString::fromUtf8(c.opis);
-        a.grupa = QLatin1String(c.grupa);
-        a.stapka = cur(c.stapka);
-        register_.saveAsset(a);
-        for (const Move& move : c.moves) {
-            hr_assets::Movement m = register_.newMovement(a.kod);
-            m.data = move.data;
-            m.dok = QLatin1String(move.dok);
-            m.nabavna = Currency::fromUnits(move.nabavna);
-            m.ispravka = Currency::fromUnits(move.ispravka);
-            m.kol1 = m.dok == QLatin1String("NAB") ? 1 : 0;
-            register_.saveMovement(m);
-        }
-    }
-
-    // The van typed on its card in "Промет": the group 04 picked, "Може
-    // нов", "Нов" numbers it after the others and gives it the group's
-    // rate; the name; its acquisition typed below the movements.
-    w->PageControl1->setCurrentWidget(w->TabPromet);
-    const QStringList groups = test::gridRows(w->DBGrid1);
-    int vehicles = -1;
-    for (int r = 0; r < groups.size(); ++r)
-        if (groups[r].section(u'|', 0, 0).trimmed() == QLatin1String("04"))
-            vehicles = r;
-    ASSERT_GE(vehicles, 0) << qPrintable(groups.join(u'\n'));
-    test::clickCell(w->DBGrid1, vehicles, 0);
-    test::click(w->CheckMozeNov);
-    w->Timer1Timer();
-    test::click(w->ButtonNov);
-    ASSERT_EQ(w->currentCode(), QStringLiteral("4"));
-    w->EdName->setText(QStringLiteral("Доставно возило"));
-    w->OsnUpdate();
-    test::click(w->ButtonMvNov);
-    w->MvData->setText(QStringLiteral("16-09-2026"));
-    w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("NAB")));
-    w->MvNabavna->setText(QStringLiteral("438000"));
-    w->MvKol1->setText(QStringLiteral("1"));
-    test::click(w->ButtonMvSave);
-    {
-        const hr_assets::Asset van = *register_.asset(QStringLiteral("4"));
-        EXPECT_EQ(van.os_opis, QStringLiteral("Доставно возило"));
-        EXPECT_EQ(van.grupa, QStringLiteral("04"));
-        EXPECT_EQ(van.stapka, cur("20"));
-        EXPECT_EQ(van.nabavna, cur("438000"));
-        EXPECT_EQ(van.nazaliha, 1);
-    }
-
-    // The forklift sold on 30 June: its card opened by its code, the
-    // disposal typed below the movements, "Амортизација+Отпис/Оттуѓување"
-    // with the year's voucher in the depreciation tab's box.
-    const QString voucher = sub + QStringLiteral("-0001");
-    w->EditNalog->setText(voucher);
-    w->Edit1->setText(QStringLiteral("2"));
-    w->Edit1Exit();
-    ASSERT_EQ(w->currentCode(), QStringLiteral("2"));
-    test::click(w->ButtonMvNov);
-    w->MvData->setText(QStringLiteral("30-06-2026"));
-    w->MvDok->setCurrentIndex(w->MvDok->findData(QStringLiteral("OTT")));
-    w->MvKol2->setText(QStringLiteral("1"));
-    test::click(w->ButtonMvSave);
-    test::click(w->ButtonOtpDnevno);
-    QStringList sold;
-    for (const hr_assets::Movement& m : register_.movements(QStringLiteral("2")))
-        if (m.data.year() == Year)
-            sold << QStringLiteral("%1 %2 %3/%4/%5 %6")
-                        .arg(m.data.toString(QStringLiteral("dd-MM")), m.dok)
-                        .arg(m.nabavna.roundToUnits())
-                        .arg(m.ispravka.roundToUnits())
-                        .arg(m.osnovica.roundToUnits())
-                        .arg(m.nalog);
-    // "date kind cost/depreciation/base voucher": from 1 January to 30 June,
-    // 181 days: 36500 × 10 % × 181 / 365 = 1810 on the cost that leaves (a
-    // balance brought in, so no voucher); the disposal, with the voucher
-    // box of its movement (the year), takes the cost out and the
-    // depreciation with it: 1830 before the year + 1810.
-    EXPECT_EQ(sold, (QStringList{"30-06 ABT 0/1810/36500 ", "30-06 OTT -36500/-3640/36500 2026"}))
-        << qPrintable(sold.join(u'\n'));
-    {
-        const hr_assets::Asset forklift = *register_.asset(QStringLiteral("2"));
-        EXPECT_EQ(forklift.nabavna, Currency());
-        EXPECT_EQ(forklift.ispravka, Currency());
-        EXPECT_EQ(forklift.knvrednost, Currency());
-        EXPECT_EQ(forklift.kol_ott, 1);
-        EXPECT_EQ(forklift.nazaliha, 0);
-    }
-
-    // "Амортизација": "Пресметка на амортизација" shows the tab; the date
-    // box holds 31 December; the voucher typed; "Спроведи амортизација".
-    test::click(w->CheckAmort);
-    w->Timer1Timer();
-    ASSERT_TRUE(w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->TabAmort)));
-    w->PageControl1->setCurrentWidget(w->TabAmort);
-    EXPECT_EQ(w->EditZaData->text(), QStringLiteral("31-12-2026"));
-    EXPECT_EQ(w->EditNalog->text(), voucher);
-    // The sold forklift is left out.
-    test::click(w->ButtonAmoSite);
-    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
-
-    // Each asset's charge of the year, by days at the yearly rate:
-    struct Charge {
-        const char* kod;
-        QString row;        // "depreciation/base days" of the row of 31 December
-        qint64 ispravka;    // all depreciation to date
-    };
-    for (const Charge& c :
-         {// the balance brought in, the whole year: 120000 × 10 % × 365 / 365 = 12000
-          Charge{"1", QStringLiteral("12000/120000 365 Денови"), 6707 + 12000},
-          // from 2 April: 29 + 31 + 30 + 31 + 31 + 30 + 31 + 30 + 31 = 274 days; 73000 × 10 % × 274 / 365 = 5480
-          // on the share of the cost of those days: 73000 × 274 / 365 = 54800
-          Charge{"3", QStringLiteral("5480/54800 274 денови"), 5480},
-          // from 17 September: 14 + 31 + 30 + 31 = 106 days; 438000 × 20 % × 106 / 365 = 25440
-          // on 438000 × 106 / 365 = 127200
-          Charge{"4", QStringLiteral("25440/127200 106 денови"), 25440}}) {
-        QStringList rows;
-        for (const hr_assets::Movement& m : register_.movements(QLatin1String(c.kod)))
-            if (m.dok == QLatin1String("AMO") && m.data == QDate(Year, 12, 31))
-                rows << QStringLiteral("%1/%2 %3")
-                            .arg(m.ispravka.roundToUnits())
-                            .arg(m.osnovica.roundToUnits())
-                            .arg(m.broj);
-        EXPECT_EQ(rows, QStringList{c.row}) << c.kod;
-        const hr_assets::Asset card = *register_.asset(QLatin1String(c.kod));
-        EXPECT_EQ(card.ispravka, Currency::fromUnits(c.ispravka)) << c.kod;
-        EXPECT_EQ(card.knvrednost, card.nabavna - card.ispravka) << c.kod;
-    }
-
-    // "Контирај" and "Спроведи": per group the accumulated depreciation
-    // credited and the expense debited.
-    test::click(w->ButtonKontiraj);
-    EXPECT_EQ(w->EditNalogPreview->text(), voucher);
-    test::click(w->ButtonSprovedi);
-    EXPECT_EQ(voucherLines(conn(), voucher),
-              (QStringList{"0192 0 0.00 17480.00",    // plant and equipment: 12000 + 5480
-                           "0193 0 0.00 25440.00",    // vehicles: the van
-                           "4311 0 17480.00 0.00",    // their expense, after the credits
-                           "4312 0 25440.00 0.00"}))
-        << qPrintable(voucherLines(conn(), voucher).join(u'\n')) << qPrintable(dialogs().messages().join(u'\n'));
-    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Пренесено во налог ") + voucher);
-    // The run and the transfer again, as an operator repeats them: the
-    // rows of the date and the voucher's lines are replaced, not doubled.
-    test::click(w->ButtonAmoSite);
-    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Амортизација: 3 средства, 3 ставки"));
-    test::click(w->ButtonKontiraj);
-    test::click(w->ButtonSprovedi);
-    EXPECT_EQ(voucherLines(conn(), voucher),
-              (QStringList{"0192 0 0.00 17480.00", "0193 0 0.00 25440.00", "4311 0 17480.00 0.00", "4312 0 25440.00 0.00"}))
-        << qPrintable(voucherLines(conn(), voucher).join(u'\n'));
-    EXPECT_EQ(conn().scalar(data::Sql("select count(*) from osn_promet where dok='AMO' and data=?", {QDate(Year, 12, 31)}))
-                  .toInt(),
-              3);
-
-    // The voucher made by the transfer: dated 31 December, balanced at
-    // 17480 + 25440 = 42920.
-    {
-        auto header = conn().query(
-            data::Sql("select data_kn, dolguva, pobaruva from gkniga2 where kcg=? and nalog=?", {s.kcg(), voucher}));
-        ASSERT_TRUE(header.next());
-        EXPECT_EQ(header.value(0).toDate(), QDate(Year, 12, 31));
-        EXPECT_EQ(header.value(1).value<Currency>(), cur("42920"));
-        EXPECT_EQ(header.value(2).value<Currency>(), cur("42920"));
-        EXPECT_FALSE(header.next());
-    }
-
-    // Each line dated 31 December, described by the description box and
-    // the group's name.
-    QStringList described;
-    auto rs = conn().query(data::Sql("select data, opis, zabeleska from gkniga where nalog=? order by red", {voucher}));
-    while (rs.next())
-        described << QStringLiteral("%1|%2|%3").arg(rs.value(0).toDate().toString(Qt::ISODate), rs.text(1), rs.text(2));
-    EXPECT_EQ(described, (QStringList{"2026-12-31|Амортизација-Постројки и опрема|амортизација",
-                                      "2026-12-31|Амортизација-Транспортни средства|амортизација",
-                                      "2026-12-31|Амортизација -Постројки и опрема|амортизација",
-                                      "2026-12-31|Амортизација -Транспортни средства|амортизација"}))
-        << qPrintable(described.join(u'\n'));
+// By whole months (the client's "Месечна амортизација"): a month of
+// acquisition does not count.
+TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationByMonthsRunAndPostedInTheFixedAssetsWindow)
+{
+    assetYear({true, &hr_assets::Tf_osnovni::ButtonOtpMesecno,
+               // "Рекалкулирај Амортизација+Отпис/Оттуѓување": 30 June counts June, 6 months: 36500 × 10 % / 12
+               // × 6 = 1825 on the disposal itself; its cost leaves less what the book value keeps: −(36500 −
+               // 1830 − 1825) = −32845; base the whole cost 36500.
+               {"30-06 OTT -32845/1825/36500 2026"},
+               // cost 36500 − 32845 = 3655, depreciation 1830 + 1825 = 3655: nothing left on the books
+               3655, 3655,
+               {// the balance brought in, 12 months: 120000 × 10 % / 12 × 12 = 12000
+                {"1", "12000/120000 12 мес.", 6707 + 12000},
+                // May to December, 8 months: 73000 × 10 % / 12 × 8 = 4866.67 → 4867, on 73000 / 12 × 8 = 48667
+                {"3", "4867/48667 8 мес.", 4867},
+                // October to December, 3 months: 438000 × 20 % / 12 × 3 = 21900, on 438000 / 12 × 3 = 109500
+                {"4", "21900/109500 3 мес.", 21900}},
+               {"0192 0 0.00 16867.00",     // plant and equipment: 12000 + 4867
+                "0193 0 0.00 21900.00",     // vehicles: the van
+                "4311 0 16867.00 0.00",
+                "4312 0 21900.00 0.00"},
+               "38767"});                   // 16867 + 21900
 }
 
 } // namespace
