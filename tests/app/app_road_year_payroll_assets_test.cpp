@@ -150,14 +150,14 @@ protected:
         return rows;
     }
 
-    // The return's stored rows as "kind month code gross deductions
-    // exemption tax net", by month and code.
-    QStringList returnRows()
+    // The return's stored rows of kind `vid` as "kind month code gross
+    // deductions exemption tax net", by month and code.
+    QStringList returnRows(const QString& vid)
     {
         QStringList rows;
         auto rs = conn().query(data::Sql("select vid, godmes, srab, bruto, odbitoci, danos, persdan, neto from pdd_gi"
-                                         " where kcg=? and gioz=1 order by godmes, srab",
-                                         {s.kcg()}));
+                                         " where kcg=? and gioz=1 and vid=? order by godmes, srab",
+                                         {s.kcg(), vid}));
         while (rs.next()) {
             QStringList r{rs.text(0), rs.text(1), rs.text(2)};
             for (int i = 3; i < 8; ++i)
@@ -505,7 +505,7 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     EXPECT_EQ(months, (QStringList{"2026-01 101 1", "2026-02 101 1", "2026-03 101 1", "2026-12 101 0"}));
     EXPECT_EQ(test::gridRows(pddgi->DBGrid3).size(), 4);
     test::click(pddgi->Button4);
-    EXPECT_EQ(returnRows(), (QStringList{"01 2026-01 1 40000 11200 10000 1880 26920",
+    EXPECT_EQ(returnRows(QStringLiteral("01")), (QStringList{"01 2026-01 1 40000 11200 10000 1880 26920",
                                          "01 2026-01 2 35000 9800 10000 1520 23680",
                                          "01 2026-02 1 40000 11200 10000 1880 26920",
                                          "01 2026-02 2 35000 9800 10000 1520 23680",
@@ -527,10 +527,33 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
 
     // A second "Рефреш" and "Превземи од плата" replaces the months' rows:
     // the return stays as it is.
-    const QStringList gathered = returnRows();
+    const QStringList gathered = returnRows(QStringLiteral("01"));
     test::click(pddgi->Button1);
     test::click(pddgi->Button4);
-    EXPECT_EQ(returnRows(), gathered);
+    EXPECT_EQ(returnRows(QStringLiteral("01")), gathered);
+
+    // ---- The holiday allowance, 3,000 net to each employee of the payroll
+    // open (December's): the kind "Регрес" picked in the kinds, the amount,
+    // "Превземи од плата" beside it.
+    // A click on the kind `vid` in the kinds grid.
+    const auto pickKind = [pddgi](const char* vid) {
+        const QStringList kinds = test::gridRows(pddgi->DBGrid1);
+        for (int r = 0; r < kinds.size(); ++r)
+            if (kinds[r].section(u'|', 0, 0).trimmed() == QLatin1String(vid)) {
+                test::clickCell(pddgi->DBGrid1, r, 0);
+                return;
+            }
+        ADD_FAILURE() << "no kind " << vid << " in " << qPrintable(kinds.join(u'\n'));
+    };
+    pickKind("02");
+    ASSERT_TRUE(pddgi->Button7->isVisible());
+    pddgi->Edit1->setText(QStringLiteral("3000"));
+    test::click(pddgi->Button7);
+    // gross 3000 / 0.9 = 3333.33 → 3333, tax 3333 − 3000 = 333; no contributions, no exemption
+    EXPECT_EQ(returnRows(QStringLiteral("02")),
+              (QStringList{"02  1 3333 0 0 333 3000", "02  2 3333 0 0 333 3000"}))
+        << qPrintable(pddgi->StatusBar1->text());
+    EXPECT_EQ(returnRows(QStringLiteral("01")), gathered);
 
     // ---- "Креирање на XML фајл": the three files of the year.
     QTest::mouseClick(pddgi->Image2, Qt::LeftButton);
@@ -550,9 +573,10 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     // The code's totals: 3 persons; gross 124000 + 105000 + 24000 = 253000; contributions 34720 + 29400
     // + 6720 = 70840; exemption 30000 + 30000 + 5000 = 65000; tax 5928 + 4560 + 1228 = 11716;
     // net 83352 + 71040 + 16052 = 170444.
+    // The holiday allowance's: 2 persons; gross 2 × 3333 = 6666; tax 2 × 333 = 666; net 2 × 3000 = 6000.
 
     // "gi_sumar.txt": ten header lines, texts padded to their widths, then
-    // the code's line: code, persons (5), gross (12), deductions (12),
+    // a line per code: code, persons (5), gross (12), deductions (12),
     // exemption (10), tax (12), net (12), zero-padded; CR LF.
     EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("gi_sumar.txt"))),
               QByteArray("4030999123456\r\n"                                                   // tax number, 13
@@ -565,53 +589,69 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
                          "Ivana Petrova  \r\n"                                                 // contact, 15
                          "047111222      \r\n"                                                 // phone, 15
                          "pekara@primer.mk                                            \r\n"    // e-mail, 60
-                         "01" "00003" "000000253000" "000000070840" "0000065000" "000000011716" "000000170444\r\n"));
+                         "01" "00003" "000000253000" "000000070840" "0000065000" "000000011716" "000000170444\r\n"
+                         "02" "00002" "000000006666" "000000000000" "0000000000" "000000000666" "000000006000\r\n"));
 
-    // "gi_poed.txt": a line of 102 characters per person by personal
-    // number: code, number (13), name (40), gross (10), deductions (10),
-    // exemption (7), tax (10), net (10).
+    // "gi_poed.txt": a line of 102 characters per person of each code by
+    // personal number: code, number (13), name (40), gross (10),
+    // deductions (10), exemption (7), tax (10), net (10).
     const QByteArray poed = fileBytes(folder.filePath(QStringLiteral("gi_poed.txt")));
     EXPECT_EQ(poed, QByteArray("01" "0101990455001" "Ana Petrovska                           "
                                "0000124000" "0000034720" "0030000" "0000005928" "0000083352\r\n"
                                "01" "0202985450002" "Marko Ilievski                          "
                                "0000105000" "0000029400" "0030000" "0000004560" "0000071040\r\n"
                                "01" "1503995455003" "Elena Ristovska                         "
-                               "0000024000" "0000006720" "0005000" "0000001228" "0000016052\r\n"));
+                               "0000024000" "0000006720" "0005000" "0000001228" "0000016052\r\n"
+                               "02" "0101990455001" "Ana Petrovska                           "
+                               "0000003333" "0000000000" "0000000" "0000000333" "0000003000\r\n"
+                               "02" "0202985450002" "Marko Ilievski                          "
+                               "0000003333" "0000000000" "0000000" "0000000333" "0000003000\r\n"));
     for (const QByteArray& line : poed.split('\n'))
         if (!line.isEmpty())
             EXPECT_EQ(line.size(), 103) << line.constData();   // 102 and the CR
 
-    // "pddgi.xml": the header; the code's totals, then those of every other
-    // code of the list, 0 without persons; a person element each with the
-    // year's sums; the submitter and the manager split at the last blank.
+    // "pddgi.xml": the header; each code's totals in the list's order, 0
+    // without persons; a person element each with the year's sums; the
+    // submitter and the manager split at the last blank.
     QString expected = QStringLiteral(
         "<pdd_gi_2012><datumpriem>20/01/2027</datumpriem><ujp_prijava_broj/><edb>4030999123456</edb>"
         "<naziv>Пекара Крал</naziv><broj_ulica> 12</broj_ulica><ulica_broj>Партизанска</ulica_broj>"
         "<opstina>Битола</opstina><naseleno_mesto>Битола</naseleno_mesto><telefon>047111222</telefon>"
         "<telefaks>047111223</telefaks><eposta>pekara@primer.mk</eposta><godina>2026</godina>"
         "<input0101>3</input0101><input0102>253000</input0102><input0103>70840</input0103>"
-        "<input0104>65000</input0104><input0105>11716</input0105><input0106>170444</input0106>");
-    for (const char* kod : {"02", "08", "09", "14", "1a", "1b", "1g"})
+        "<input0104>65000</input0104><input0105>11716</input0105><input0106>170444</input0106>"
+        "<input0201>2</input0201><input0202>6666</input0202><input0203>0</input0203>"
+        "<input0204>0</input0204><input0205>666</input0205><input0206>6000</input0206>");
+    for (const char* kod : {"08", "09", "14", "1a", "1b", "1g"})
         for (int i = 1; i <= 6; ++i)
             expected += QStringLiteral("<input%1%2>0</input%1%2>").arg(QLatin1String(kod)).arg(i, 2, 10, QLatin1Char('0'));
-    const struct {
+    struct Person {
         const char *embg, *ime, *bruto, *odbitoci, *danos, *persdan, *neto;
-    } persons[] = {{"0101990455001", "Ана Петровска", "124000", "34720", "30000", "5928", "83352"},
+    };
+    const struct {
+        const char* element;
+        QList<Person> persons;
+    } codes[] = {{"tabela01",
+                  {{"0101990455001", "Ана Петровска", "124000", "34720", "30000", "5928", "83352"},
                    {"0202985450002", "Марко Илиевски", "105000", "29400", "30000", "4560", "71040"},
-                   {"1503995455003", "Елена Ристовска", "24000", "6720", "5000", "1228", "16052"}};
-    for (int n = 0; n < 3; ++n) {
-        const auto& p = persons[n];
-        expected += QStringLiteral("<tabela01 id=\"%1\">").arg(n + 1);
-        int column = 0;
-        for (const char* value : {p.embg, p.ime, p.bruto, p.odbitoci, p.danos, p.persdan, p.neto}) {
-            ++column;
-            expected += QStringLiteral("<input%1 rowname=\"%2\" colname=\"I%1\">%3</input%1>")
-                            .arg(column)
-                            .arg(n)
-                            .arg(QString::fromUtf8(value));
+                   {"1503995455003", "Елена Ристовска", "24000", "6720", "5000", "1228", "16052"}}},
+                 {"tabela02",
+                  {{"0101990455001", "Ана Петровска", "3333", "0", "0", "333", "3000"},
+                   {"0202985450002", "Марко Илиевски", "3333", "0", "0", "333", "3000"}}}};
+    for (const auto& code : codes)
+        for (int n = 0; n < code.persons.size(); ++n) {
+            const Person& p = code.persons[n];
+            expected += QStringLiteral("<%1 id=\"%2\">").arg(QLatin1String(code.element)).arg(n + 1);
+            int column = 0;
+            for (const char* value : {p.embg, p.ime, p.bruto, p.odbitoci, p.danos, p.persdan, p.neto}) {
+                ++column;
+                expected += QStringLiteral("<input%1 rowname=\"%2\" colname=\"I%1\">%3</input%1>")
+                                .arg(column)
+                                .arg(n)
+                                .arg(QString::fromUtf8(value));
+            }
+            expected += QStringLiteral("</%1>").arg(QLatin1String(code.element));
         }
-        expected += QStringLiteral("</tabela01>");
-    }
     expected += QStringLiteral(
         "<sostavuvac_ime>Ивана</sostavuvac_ime><sostavuvac_prezime> Петрова</sostavuvac_prezime>"
         "<sostavuvac_datum>20/01/2027</sostavuvac_datum><sostavuvac_edb>0303988455007</sostavuvac_edb>"
@@ -629,8 +669,10 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     };
     EXPECT_EQ(canonical(xml), canonical(expected.toUtf8())) << qPrintable(canonical(xml));
 
-    // "Уверенија" with "1 лице" on Елена's row: her certificate of the
-    // year, her one code with its sums.
+    // "Уверенија" with "1 лице" on Елена's row of "Редовна плата": her
+    // certificate of the year, her one code with its sums.
+    pickKind("01");
+    EXPECT_FALSE(pddgi->Button7->isVisible());
     int elenaRow = -1;
     for (int r = 0; r < app::DM2->reports.Qpdd_gi1.rowCount(); ++r)
         if (pddgi->DBGrid2->valueAt(r, QStringLiteral("srab")).toInt() == elena)
