@@ -2,13 +2,14 @@
 // installation a first start makes. Payroll: four months of three
 // employees through the payroll's datasets (a pay rise in March, an
 // employee who starts in the middle of March), a payslip of March as PDF,
-// the annual income-tax return per employee gathered in its window and its
-// three files, a certificate, and one employee's annual leave. Fixed
-// assets: a machine and a forklift bought the year before, the forklift
-// sold in June, and two assets bought in the year, one of them typed on its
-// card; the year's depreciation at 31 December run and posted in the
-// fixed-assets window. Every figure is checked against the
-// calculation written beside it.
+// the annual income-tax return per employee gathered in its window with a
+// holiday allowance, its three files and a certificate; one employee's
+// annual leave and a part of it. Fixed assets, by days and by months: a
+// machine and a forklift bought the year before, the forklift sold in June,
+// and two assets bought in the year, one of them typed on its card; the
+// year's depreciation at 31 December run and posted in the fixed-assets
+// window. Every figure is checked against the calculation written beside
+// it.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
@@ -708,6 +709,24 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     ASSERT_TRUE(entitled.has_value());
     EXPECT_EQ(entitled->vkup, 23);
     EXPECT_EQ(entitled->ost(), 23);
+    // A part of 10 working days from Monday 31 August: 31 August to 4
+    // September (5), 7 September (6), the holiday of 8 September passed
+    // over, 9 to 11 September (9), 14 September (10); back on the 15th.
+    // 23 − 10 = 13 days left.
+    hr_assets::Selection her;
+    her.current = ana;
+    EXPECT_EQ(leave.carryOut(her, QDate(Year, 8, 31), 10, false), 1);
+    QStringList parts;
+    auto rs = conn().query(data::Sql("select data1, denovi, data2, data3 from pl_obrazec2"
+                                     " where knig=? and client=? and sifra=? and kod_doks=? order by data1",
+                                     {s.knig, s.client, ana, hr_assets::kLeaveKind}));
+    while (rs.next())
+        parts << QStringLiteral("%1 %2 %3 %4")
+                     .arg(rs.value(0).toDate().toString(Qt::ISODate), rs.text(1),
+                          rs.value(2).toDate().toString(Qt::ISODate), rs.value(3).toDate().toString(Qt::ISODate));
+    EXPECT_EQ(parts, QStringList{"2026-08-31 10 2026-09-14 2026-09-15"});
+    EXPECT_EQ(leave.listRow(ana)->isk, 10);
+    EXPECT_EQ(leave.listRow(ana)->ost(), 13);
 }
 
 
