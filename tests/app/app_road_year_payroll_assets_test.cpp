@@ -191,6 +191,7 @@ protected:
         QList<AssetCharge> charges;
         QStringList lines;                             // the voucher's lines posted
         const char* total;                             // the voucher's debit and credit
+        QList<AssetCharge> nextQuarter;                // the next year's run to 31 March
     };
     void assetYear(const AssetYear& y)
     {
@@ -393,6 +394,26 @@ protected:
                                           "2026-12-31|Амортизација -Постројки и опрема|амортизација",
                                           "2026-12-31|Амортизација -Транспортни средства|амортизација"}))
             << qPrintable(described.join(u'\n'));
+
+        // The next year: its first quarter charged from this year's last
+        // depreciation, 31 December, the sold forklift left out.
+        test::Scenario(conn(), s).year(Year + 1).active(s.client, Year + 1);
+        data::Session next = app::DM1->shell.session();
+        next.godina = Year + 1;
+        hr_assets::FixedAssets nextYear(conn(), next);
+        const hr_assets::BulkResult quarter = nextYear.depreciateAll(QDate(Year + 1, 3, 31), QString::number(Year + 1));
+        EXPECT_EQ(quarter.rows, int(y.nextQuarter.size()));
+        for (const AssetCharge& c : y.nextQuarter) {
+            QStringList rows;
+            for (const hr_assets::Movement& m : nextYear.movements(QLatin1String(c.kod)))
+                if (m.data.year() == Year + 1)
+                    rows << QStringLiteral("%1/%2 %3")
+                                .arg(m.ispravka.roundToUnits())
+                                .arg(m.osnovica.roundToUnits())
+                                .arg(m.broj);
+            EXPECT_EQ(rows, QStringList{QString::fromUtf8(c.row)}) << c.kod << ' ' << qPrintable(rows.join(u'\n'));
+            EXPECT_EQ(nextYear.asset(QLatin1String(c.kod))->ispravka, Currency::fromUnits(c.ispravka)) << c.kod;
+        }
     }
 
     static QByteArray fileBytes(const QString& path)
@@ -753,7 +774,14 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationByDaysRunAndPostedInTheFix
                 "0193 0 0.00 25440.00",     // vehicles: the van
                 "4311 0 17480.00 0.00",     // their expense, after the credits
                 "4312 0 25440.00 0.00"},
-               "42920"});                   // 17480 + 25440
+               "42920",                     // 17480 + 25440
+               {// 1 January to 31 March, 90 days: 120000 × 10 % × 90 / 365 = 2958.9 → 2959 on
+                // 120000 × 90 / 365 = 29589
+                {"1", "2959/29589 90 Денови", 6707 + 12000 + 2959},
+                // 73000 × 10 % × 90 / 365 = 1800 on 73000 × 90 / 365 = 18000
+                {"3", "1800/18000 90 Денови", 5480 + 1800},
+                // 438000 × 20 % × 90 / 365 = 21600 on 438000 × 90 / 365 = 108000
+                {"4", "21600/108000 90 Денови", 25440 + 21600}}});
 }
 
 // By whole months (the client's "Месечна амортизација"): a month of
@@ -777,7 +805,14 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsDepreciationByMonthsRunAndPostedInTheF
                 "0193 0 0.00 21900.00",     // vehicles: the van
                 "4311 0 16867.00 0.00",
                 "4312 0 21900.00 0.00"},
-               "38767"});                   // 16867 + 21900
+               "38767",                     // 16867 + 21900
+               {// January to March, 3 months, each on the whole balance brought in (by months a balance's
+                // row names its base, not the months' share): 120000 × 10 % / 12 × 3 = 3000
+                {"1", "3000/120000 3 мес.", 6707 + 12000 + 3000},
+                // 73000 × 10 % / 12 × 3 = 1825
+                {"3", "1825/73000 3 мес.", 4867 + 1825},
+                // 438000 × 20 % / 12 × 3 = 21900
+                {"4", "21900/438000 3 мес.", 21900 + 21900}}});
 }
 
 } // namespace
