@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -509,6 +510,8 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     // December before), "Превземи од плата" takes the ticked ones.
     core::Settings::instance().setValue(QStringLiteral("folders.pdd_gi"),
                                         QDir(run().workDir()).filePath(QStringLiteral("pdd-gi")));
+    const auto folderBack =
+        qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.pdd_gi"), QString()); });
     payroll::f_plati->N_pddgi->trigger();
     payrollreports::Tf_pddgi* pddgi = payrollreports::f_pddgi;
     ASSERT_NE(pddgi, nullptr);
