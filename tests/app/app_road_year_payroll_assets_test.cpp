@@ -20,6 +20,7 @@
 #include "hr_assets/annualleave.h"
 #include "hr_assets/f_osnovni.h"
 #include "hr_assets/fixedassets.h"
+#include "office/sheet_reader.h"
 #include "office/xml.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_plati.h"
@@ -714,6 +715,42 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
                              "01 Приходи од плата 24.000 6.720 5.000 1.228 16.052"})
         EXPECT_TRUE(certificateText.contains(QString::fromUtf8(part))) << part << '\n' << qPrintable(certificateText);
     EXPECT_FALSE(certificateText.contains(QStringLiteral("Петровска")));
+
+    // "Прегледи": each code's persons and its totals, as in the files.
+    test::click(pddgi->Button2);
+    ASSERT_NE(ledger::f_reps->lastPreview(), nullptr);
+    const report::PreparedReport& overview = ledger::f_reps->lastPreview()->report();
+    QStringList overviewPages;
+    for (int p = 0; p < overview.pageCount(); ++p)
+        overviewPages << overview.pageText(p).join(u' ');
+    const QString overviewText = overviewPages.join(u'\n');
+    for (const char* part : {"Вкупно код 01: 253.000 70.840 65.000 11.716 170.444",
+                             "Вкупно код 02: 6.666 0 0 666 6.000"})
+        EXPECT_TRUE(overviewText.contains(QString::fromUtf8(part))) << part << '\n' << qPrintable(overviewText);
+
+    // "Test": the return by month and code in a workbook, opened: the
+    // allowance (no month) first, then each month's pay as the payroll
+    // holds it.
+    const qsizetype openedBefore = desktop().opened.size();
+    test::click(pddgi->Button8);
+    ASSERT_EQ(desktop().opened.size(), openedBefore + 1);
+    const office::SheetReader byMonth = office::SheetReader::open(desktop().opened.last().toLocalFile());
+    QStringList monthRows;
+    for (int row = 2; row <= byMonth.rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 1; col <= 8; ++col)
+            cells << byMonth.text(row, col);
+        monthRows << cells.join(u'|');
+    }
+    EXPECT_EQ(monthRows,
+              (QStringList{"Mesec|Kod|Vraboteni|Bruto|Odbitoci|Osloboduvanje|Personalen|Neto",
+                           "|02|2|6666|0|0|666|6000",
+                           // 40000 + 35000; 11200 + 9800; 2 × 10000; 1880 + 1520; 26920 + 23680
+                           "2026-01|01|2|75000|21000|20000|3400|50600",
+                           "2026-02|01|2|75000|21000|20000|3400|50600",
+                           // 44000 + 35000 + 24000; 12320 + 9800 + 6720; 10000 + 10000 + 5000;
+                           // 2168 + 1520 + 1228; 29512 + 23680 + 16052
+                           "2026-03|01|3|103000|28840|25000|4916|69244"}));
 
     // ---- Ана's annual leave of the year: her service counts from 1
     // September 2016 with 3 years before it, typed into her record; on 31
