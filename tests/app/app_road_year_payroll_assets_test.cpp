@@ -458,6 +458,7 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     // "Плати МПИН" opens the payroll window on the client's payroll.
     shell::Glaven0->moduleButtonClick(QStringLiteral("B_plati"));
     ASSERT_NE(payroll::f_plati, nullptr);
+    ASSERT_TRUE(payroll::f_plati->isVisible());
     const int ana = employee("Ана", "Петровска", "0101990455001");
     const int marko = employee("Марко", "Илиевски", "0202985450002");
     const int elena = employee("Елена", "Ристовска", "1503995455003");
@@ -688,7 +689,7 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
     const QByteArray xml = fileBytes(xmlPath);
     EXPECT_FALSE(xml.startsWith("<?xml"));
     EXPECT_FALSE(xml.contains("xmlns"));
-    // Read back, both written alike: the order of a element's attributes
+    // Read back, both written alike: the order of an element's attributes
     // carries no meaning.
     const auto canonical = [](const QByteArray& text) {
         return office::readXml(text, QStringLiteral("pddgi.xml")).toString(1);
