@@ -54,6 +54,7 @@
 #include "support/recording_desktop.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
+#include "support/written_workbook.h"
 #include "support/ui_harness.h"
 #include "road_support.h"
 
@@ -516,6 +517,11 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     EXPECT_EQ(totals.kolicina(), cur("40"));
     EXPECT_EQ(totals.saldo(), cur("1720"));
     EXPECT_EQ(totals.cena(), cur("43"));
+    // The biscuits' card in M2: received at their cost, sold at it.
+    card.open(s, QStringLiteral("M2"), QStringLiteral("B1"), Year, jan1, dec31);
+    EXPECT_EQ(cardRows(card.card()), (QStringList{"20-05 prp 40.00 0.00  804.00 0.00 20.10",
+                                                  "10-06 isk 0.00 15.00  0.00 301.50 20.10"}));
+    EXPECT_EQ(stockreports::cardTotals(card.card()).cena(), cur("20.10"));   // 502.50 / 25
     // The receiving warehouse's card: the transfer from M1.
     card.open(s, QStringLiteral("M3"), QStringLiteral("A1"), Year, jan1, dec31);
     EXPECT_EQ(cardRows(card.card()), QStringList{"01-09 pren 25.00 0.00 M1 575.00 0.00 23.00"});
@@ -574,6 +580,34 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         }
         EXPECT_EQ(sheet.rowCount(), 8);
     }
+    // "Попис": the inventory list of the year's end, quantity and price
+    // with their product as a formula.
+    test::click(reviews->CheckBox32);
+    test::click(cards->Button13);
+    path = vi->StatusBar1->currentMessage();
+    ASSERT_TRUE(path.endsWith(QStringLiteral("Kovra_VlezIzlez.xlsx"))) << qPrintable(path);
+    {
+        const test::WrittenSheet sheet = test::WrittenSheet::open(path, QStringLiteral("Sheet1"));
+        EXPECT_EQ(sheet.values().text(1, 2), QStringLiteral("ПОПИСНА ЛИСТА за магацин M1 Магацин M1"));
+        EXPECT_EQ(sheet.values().text(2, 2), QStringLiteral("31-12-2026"));
+        struct Row {
+            const char* itemno;
+            double balance, price, value;
+        };
+        const Row rows[] = {{"A1", 40, 24, 960}, {"A2", 40, 43, 1720}};
+        for (int i = 0; i < 2; ++i) {
+            const int row = 7 + i;
+            EXPECT_EQ(sheet.values().text(row, 1), QLatin1String(rows[i].itemno));
+            EXPECT_DOUBLE_EQ(sheet.values().number(row, 6), rows[i].balance);
+            EXPECT_DOUBLE_EQ(sheet.values().number(row, 7), rows[i].price);
+            // The value the formula gives: 40 × 24.00 and 40 × 43.00.
+            EXPECT_EQ(sheet.formula(row, 10), QStringLiteral("F%1*G%1").arg(row));
+            EXPECT_DOUBLE_EQ(sheet.values().number(row, 6) * sheet.values().number(row, 7), rows[i].value);
+            for (int c : {4, 5, 8, 9})
+                EXPECT_EQ(sheet.values().text(row, c), QString()) << rows[i].itemno << ' ' << c;
+        }
+    }
+    test::click(reviews->CheckBox32);
     period(QStringLiteral("01-07-2026"), QStringLiteral("31-12-2026"));
     test::click(cards->Button259);
     path = vi->StatusBar1->currentMessage();
