@@ -38,6 +38,9 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/f_vi.h"
+#include "goods/posting/posting.h"
+#include "ledger/journal/posting.h"
+#include "ledger/posting/scheme.h"
 #include "office/desktop.h"
 #include "office/sheet_reader.h"
 #include "production/boms.h"
@@ -667,6 +670,48 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         EXPECT_EQ(sheet.text(7 + 6, 5), QStringLiteral("M3"));
         EXPECT_EQ(sheet.rowCount(), 15);
     }
+
+    // ---- The postings. The installation brings no posting kinds for
+    // production; the firm's bookkeeper adds them: the requisition moves
+    // the materials' value from the stock into production in progress, the
+    // receipt from production moves it on into finished goods.
+    ledger::SchemeStore schemes(conn(), s);
+    schemes.addKind(QStringLiteral("TRBP"), QStringLiteral("Требовница во производство"));
+    schemes.addKind(QStringLiteral("PRP"), QStringLiteral("Приемница од производство"));
+    for (auto [vidkn, konto, dolguva, pobaruva] :
+         {std::tuple{"TRBP", "6000", "i", ""}, {"TRBP", "6600", "", "i"}, {"PRP", "6300", "A", ""}, {"PRP", "6000", "", "A"}}) {
+        ledger::SchemeRow row;
+        row.konto = QLatin1String(konto);
+        row.dolguva = QLatin1String(dolguva);
+        row.pobaruva = QLatin1String(pobaruva);
+        schemes.addRow(QLatin1String(vidkn), row);
+    }
+    conn().exec(QStringLiteral("update mag_dok set vidkn=upper(dok) where dok in ('trbp', 'prp')"));
+    // Each of M1's receipts and invoices and both production documents into
+    // a voucher of its own.
+    ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
+    int voucherNumber = 0;
+    auto post = [&](const QString& dokbroj1) {
+        const QString nalog = sub + QStringLiteral("-%1").arg(++voucherNumber, 4, 10, QLatin1Char('0'));
+        goods::postDocument(service, dokbroj1, nalog, {});
+        return nalog;
+    };
+    for (const QString& d : {r1, i1, r2, r3, i3, i4, r4, i5})
+        post(d);
+    EXPECT_EQ(voucherLines(conn(), post(requisition)), (QStringList{"6000 0 804.00 0.00", "6600 0 0.00 804.00"}));
+    EXPECT_EQ(voucherLines(conn(), post(made)), (QStringList{"6300 0 804.00 0.00", "6000 0 0.00 804.00"}));
+    auto balance = [&](const char* konto) {
+        return Currency::fromString(text("select coalesce(sum(dolguva)-sum(pobaruva),0) from gkniga where kcg=? and konto=?",
+                                         {s.kcg(), QLatin1String(konto)}));
+    };
+    EXPECT_EQ(balance("6000"), Currency());       // production in progress: 804 in, 804 out
+    EXPECT_EQ(balance("6300"), cur("804"));       // the biscuits received
+    // The stock account: the receipts 4000 + 1440 + 1560 + 1250 = 8250, less
+    // the cost of the invoices 800 + 690 + 1376 + 1440 and the requisition
+    // 804. It is M1's stock value at the year's end, 960 + 1720 = 2680, and
+    // the two documents whose kinds post nothing: the transfer's 575 still
+    // in it, the return's 115 not yet.
+    EXPECT_EQ(balance("6600"), cur("3140"));      // 8250 − 5110 = 2680 + 575 − 115
 }
 
 } // namespace
