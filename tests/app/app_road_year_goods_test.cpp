@@ -642,25 +642,41 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     ASSERT_TRUE(path.endsWith(QStringLiteral("Kovra_MatKartica.xlsx"))) << qPrintable(path);
     {
         const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
-        EXPECT_EQ(sheet.text(2, 2), QStringLiteral("M1"));
-        EXPECT_EQ(sheet.text(3, 2), QStringLiteral("A1"));
-        EXPECT_EQ(sheet.text(3, 3), QStringLiteral("Брашно"));
+        EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Материјална картица "));
+        for (auto [row, caption, code, name] : {std::tuple{2, "Магацин", "M1", "Магацин M1"}, {3, "Артикал", "A1", "Брашно"}}) {
+            EXPECT_EQ(sheet.text(row, 1), QString::fromUtf8(caption));
+            EXPECT_EQ(sheet.text(row, 2), QLatin1String(code));
+            EXPECT_EQ(sheet.text(row, 3), QString::fromUtf8(name));
+        }
+        EXPECT_EQ(sheet.date(4, 3), jan1);
+        EXPECT_EQ(sheet.date(4, 4), dec31);
         const QStringList titles{"Дата",  "Документ", "Број",  "Кн.Налог", "Од-Во",   "Ф#",    "Фирма",
                                  "Раб.Налог", "Влез", "Излез", "Состојба", "Цена",    "Долгува", "Побарува",
                                  "Салдо", "Лот"};
         for (int c = 1; c <= titles.size(); ++c)
             EXPECT_EQ(sheet.text(6, c), titles[c - 1]) << c;
         struct Line {
+            QDate data;
+            const char* kind;
+            int firma;
             double in, out, quantity, price, debit, credit, value;
         };
         // The moving balances of the table at the top of this file.
-        const Line lines[] = {{100, 0, 100, 20, 2000, 0, 2000}, {0, 40, 60, 20, 0, 800, 1200},
-                              {60, 0, 120, 26, 1560, 0, 2760},  {0, 20, 100, 23, 0, 460, 2300},
-                              {0, 30, 70, 23, 0, 690, 1610},    {5, 0, 75, 23, 115, 0, 1725},
-                              {0, 25, 50, 23, 0, 575, 1150},    {50, 0, 100, 25, 1250, 0, 2400},
-                              {0, 60, 40, 24, 0, 1440, 960}};
+        const char *receipt = "Приемница", *invoice = "Испратница";
+        const Line lines[] = {{QDate(Year, 1, 15), receipt, 55, 100, 0, 100, 20, 2000, 0, 2000},
+                              {QDate(Year, 2, 10), invoice, 56, 0, 40, 60, 20, 0, 800, 1200},
+                              {QDate(Year, 4, 5), receipt, 55, 60, 0, 120, 26, 1560, 0, 2760},
+                              {QDate(Year, 5, 20), "Требовница во производство", 0, 0, 20, 100, 23, 0, 460, 2300},
+                              {QDate(Year, 7, 1), invoice, 56, 0, 30, 70, 23, 0, 690, 1610},
+                              {QDate(Year, 7, 10), "Поврат од купувач", 56, 5, 0, 75, 23, 115, 0, 1725},
+                              {QDate(Year, 9, 1), "Преносница", 0, 0, 25, 50, 23, 0, 575, 1150},
+                              {QDate(Year, 10, 15), receipt, 55, 50, 0, 100, 25, 1250, 0, 2400},
+                              {QDate(Year, 11, 20), invoice, 56, 0, 60, 40, 24, 0, 1440, 960}};
         for (int i = 0; i < 9; ++i) {
             const int row = 7 + i;
+            EXPECT_EQ(sheet.date(row, 1), lines[i].data) << "line " << i + 1;
+            EXPECT_EQ(sheet.text(row, 2), QString::fromUtf8(lines[i].kind)) << "line " << i + 1;
+            EXPECT_DOUBLE_EQ(sheet.number(row, 6), lines[i].firma) << "line " << i + 1;
             const double values[] = {lines[i].in, lines[i].out, lines[i].quantity, lines[i].price,
                                      lines[i].debit, lines[i].credit, lines[i].value};
             for (int c = 9; c <= 15; ++c)
