@@ -39,6 +39,7 @@
 #include "data/fields.h"
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
+#include "ledger/reports/reps.h"
 #include "ledger/journal/posting.h"
 #include "ledger/posting/scheme.h"
 #include "office/desktop.h"
@@ -47,6 +48,7 @@
 #include "production/f_vi_production.h"
 #include "production/ordermaterials.h"
 #include "production/workorders.h"
+#include "report/preview.h"
 #include "shell/glaven0.h"
 #include "stockreports/engine.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -686,6 +688,21 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         EXPECT_EQ(sheet.text(7 + 6, 5), QStringLiteral("M3"));
         EXPECT_EQ(sheet.rowCount(), 15);
     }
+    // Printed ("во Excel" unticked): the card's sums and the average price
+    // under "Вкупно:": in 215, out 175, balance 40, value in 4925, out
+    // 3965, balance 960, average 960 / 40.
+    test::click(reviews->CheckBox34);
+    test::click(cards->Button14);
+    ASSERT_NE(ledger::f_reps, nullptr);
+    const report::PreviewWindow* preview = ledger::f_reps->lastPreview();
+    ASSERT_NE(preview, nullptr);
+    QStringList printed;
+    for (int i = 0; i < preview->report().pageCount(); ++i)
+        printed += preview->report().pageText(i);
+    const qsizetype total = printed.indexOf(QStringLiteral("Вкупно:"));
+    ASSERT_GE(total, 0) << qPrintable(printed.join(u'\n'));
+    EXPECT_EQ(printed.mid(total + 1, 7),
+              (QStringList{"215,00", "175,00", "40,00", "4.925,00", "3.965,00", "960,00", "24,0000"}));
 
     // ---- The postings. The installation brings no posting kinds for
     // production; the firm's bookkeeper adds them: the requisition moves
