@@ -423,6 +423,7 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     // "Повлечи од требовници": the order's lines take what was issued.
     EXPECT_EQ(materials.fromRequisitions(corderno), 2);
     EXPECT_EQ(orderLines(), (QStringList{"A1 M1 0.50 20.00 23.00 460.00", "A2 M1 0.20 8.00 43.00 344.00"}));
+    EXPECT_EQ(text("select vr_materijal from rn_nalog where corderno=?", {corderno}), QStringLiteral("804"));
 
     // ---- June to November: biscuits sold, flour sold, returned,
     // transferred and bought at its third price, sugar sold.
