@@ -64,6 +64,7 @@
 #include "road_support.h"
 
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,14 @@ protected:
             }
         ADD_FAILURE() << "no row " << qPrintable(value) << " in " << qPrintable(rows.join(u'\n'));
     }
+    // A click on the tab `page` of `tabs`.
+    static void openTab(QTabWidget* tabs, int page)
+    {
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
+        test::processEvents();
+        ASSERT_EQ(tabs->currentIndex(), page);
+    }
     // A box: everything in it replaced by `text`, then left with Tab.
     static void fill(QWidget* box, const QString& text)
     {
@@ -322,8 +331,8 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
     test::showActive(vi);
 
-    // ---- January to April: two receipts of both materials' first prices,
-    // an invoice, the sugar's and the flour's second price.
+    // ---- January to April: both materials bought at their first prices,
+    // flour sold, then sugar and flour bought again at higher prices.
     const QString r1 = enterReceipt(QStringLiteral("M1"), QStringLiteral("prd"), QDate(Year, 1, 15),
                                     {55, QStringLiteral("ВФ-1")}, {{"A1", "100", "20"}, {"A2", "50", "40"}});
     expectFigures(r1, {{"osn1", "2000"},          // 100 × 20.00
@@ -359,8 +368,8 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         l.kol2 = cur(kol2);
         boms.saveLine(bill, l);
     }
-    // Its unit price at the warehouse's prices of 20 May: 0.5 × 23.00 +
-    // 0.2 × 43.00 = 11.50 + 8.60.
+    // Its unit price at the warehouse's prices of 20 May: (5 × 23.00 +
+    // 2 × 43.00) / 10 = (115.00 + 86.00) / 10.
     EXPECT_EQ(boms.unitPrice(bill, QDate(Year, 5, 20)), cur("20.10"));
 
     // ---- The work order for 40 biscuits, its materials taken from the
@@ -397,9 +406,8 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
                                       {0, {}, orderno}, {{"B1", "40"}});
     auto* pages = production::ProductionPages::of(*vi);
     ASSERT_NE(pages, nullptr);
-    vi->PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
-    vi->PageControl2->setCurrentIndex(1);
-    test::processEvents();
+    openTab(vi->PG1, goods::Tf_vi::PageIncoming);
+    openTab(vi->PageControl2, 1);
     if (!vi->CheckBox3->isChecked())
         test::click(vi->CheckBox3);
     test::click(pages->CheckBox47);
@@ -542,10 +550,7 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     auto* cards = stockreports::StockCardPage::of(*vi);
     ASSERT_NE(reviews, nullptr);
     ASSERT_NE(cards, nullptr);
-    QTabBar* bar = vi->PG1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(goods::Tf_vi::PageReviews).center());
-    test::processEvents();
-    ASSERT_EQ(vi->PG1->currentIndex(), goods::Tf_vi::PageReviews);
+    openTab(vi->PG1, goods::Tf_vi::PageReviews);
     pick(reviews->DBGrid11, QStringLiteral("M1"));
     auto period = [&](const QString& from, const QString& to) {
         fill(reviews->ME1, from);
