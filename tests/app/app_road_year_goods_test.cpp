@@ -34,6 +34,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "app/installdata.h"
+#include "books/openingstock.h"
 #include "core/formats.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
@@ -56,6 +57,7 @@
 #include "stockreports/stockcard.h"
 #include "stockreports/stocklists.h"
 #include "support/program_run.h"
+#include "support/qt_print.h"
 #include "support/recording_desktop.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -107,9 +109,9 @@ protected:
         ASSERT_FALSE(sub.isEmpty());
         test::Scenario(conn(), s)
             .warehouse(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("povd"), QStringLiteral("isk"),
-                                              QStringLiteral("pren"), QStringLiteral("trbp")})
-            .warehouse(QStringLiteral("M2"), {QStringLiteral("prp"), QStringLiteral("isk")})
-            .warehouse(QStringLiteral("M3"))
+                                              QStringLiteral("pren"), QStringLiteral("trbp"), QStringLiteral("popis")})
+            .warehouse(QStringLiteral("M2"), {QStringLiteral("prp"), QStringLiteral("isk"), QStringLiteral("popis")})
+            .warehouse(QStringLiteral("M3"), {QStringLiteral("popis")})
             .partner(55, QStringLiteral("Добавувач"), {{"fir_smetka1", SupplierAccount}})
             .partner(56, QStringLiteral("Купувач"), {{"fir_smetka1", BuyerAccount}})
             .item(QStringLiteral("A1"), QStringLiteral("Брашно"), 1)
@@ -751,6 +753,39 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     // the two documents whose kinds post nothing: the transfer's 575 still
     // in it, the return's 115 not yet.
     EXPECT_EQ(balance("6600"), cur("3140"));      // 8250 − 5110 = 2680 + 575 − 115
+
+    // ---- The stock carried into the next year: each warehouse's opening
+    // stocktake dated 1 January at the year's closing quantity and average
+    // price.
+    test::Scenario(conn(), s).year(Year + 1).active(s.client, Year + 1);
+    data::Session next = s;
+    next.godina = Year + 1;
+    books::OpeningStock opening(app::DM1->books, next);
+    struct Carried {
+        const char* mag;
+        const char* value;
+        QStringList lines;   // item quantity price value
+    };
+    for (const Carried& c : {Carried{"M1", "2680", {"A1 40.00 24.00 960.00", "A2 40.00 43.00 1720.00"}},
+                             {"M2", "502.50", {"B1 25.00 20.10 502.50"}},
+                             {"M3", "575", {"A1 25.00 23.00 575.00"}}}) {
+        const books::WarehouseResult r = opening.carry(QLatin1String(c.mag), {});
+        EXPECT_EQ(r.outcome, books::StockOutcome::Written) << c.mag;
+        EXPECT_EQ(r.value, cur(c.value)) << c.mag;
+        QStringList lines;
+        auto rs = conn().query(data::Sql("select itemno, kol0, cena01, iznos01 from dok2 where dokbroj1=? order by iddok2",
+                                         {r.dokbroj1}));
+        while (rs.next())
+            lines << QStringLiteral("%1 %2 %3 %4").arg(rs.text(0), rs.amount(1).toString(2), rs.amount(2).toString(2),
+                                                       rs.amount(3).toString(2));
+        EXPECT_EQ(lines, c.lines) << c.mag;
+    }
+    // The next year's opening/in/out list of M1 from 1 January: the
+    // stocktake of that day is its opening, nothing moved since.
+    stockreports::fillOpeningList(reports, goods.Mvlezizlez, next,
+                                  filter("M1", QDate(Year + 1, 1, 1), QDate(Year + 1, 12, 31)));
+    EXPECT_EQ(stockRows(true), (QStringList{"A1 40.00 960.00 0.00 0.00 40.00 0.00 0.00 960.00 24.00",
+                                            "A2 40.00 1720.00 0.00 0.00 40.00 0.00 0.00 1720.00 43.00"}));
 }
 
 } // namespace
