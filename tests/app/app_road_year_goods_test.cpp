@@ -476,9 +476,10 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     struct List {
         const char* mag;
         QDate d1, d2;
-        QStringList rows;   // item in out balance debit credit value price
+        QStringList rows;
     };
     const List lists[] = {
+        // item in out balance debit credit value price
         {"M1", jan1, dec31,
          {// in 100 + 60 + 5 + 50; out 40 + 20 + 30 + 25 + 60; debit 2000 + 1560 + 115 + 1250;
           // credit 800 + 460 + 690 + 575 + 1440; 960 / 40
@@ -498,14 +499,25 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         EXPECT_EQ(stockRows(), l.rows) << l.mag << ' ' << qPrintable(core::dateText(l.d2));
     }
 
-    // ---- The opening/in/out list of M1 for the second half: the opening
-    // is the mid-year balance.
-    stockreports::fillOpeningList(reports, goods.Mvlezizlez, s, filter("M1", jul1, dec31));
-    // Flour: opening 100 at 2300; in 5 + 50 at 115 + 1250; out 30 + 25 + 60 at 690 + 575 + 1440;
-    // closing 100 + 55 − 115 = 40 at 2300 + 1365 − 2705 = 960. Sugar: opening 72 at 3096; out
-    // 32 at 1376; closing 40 at 1720.
-    EXPECT_EQ(stockRows(true), (QStringList{"A1 100.00 2300.00 55.00 115.00 40.00 1365.00 2705.00 960.00 24.00",
-                                            "A2 72.00 3096.00 0.00 32.00 40.00 0.00 1376.00 1720.00 43.00"}));
+    // ---- The opening/in/out lists of the year's second part: the opening
+    // is the balance the day before.
+    const List openingLists[] = {
+        // item opening-quantity opening-value in out balance debit credit value price.
+        // Flour: opening 100 at 2300; in 5 + 50 at 115 + 1250; out 30 + 25 + 60 at 690 + 575 +
+        // 1440; closing 100 + 55 − 115 = 40 at 2300 + 1365 − 2705 = 960. Sugar: opening 72 at
+        // 3096; out 32 at 1376; closing 40 at 1720.
+        {"M1", jul1, dec31,
+         {"A1 100.00 2300.00 55.00 115.00 40.00 1365.00 2705.00 960.00 24.00",
+          "A2 72.00 3096.00 0.00 32.00 40.00 0.00 1376.00 1720.00 43.00"}},
+        // The biscuits from June: the 40 received in May open it, 15 sold.
+        {"M2", QDate(Year, 6, 1), dec31, {"B1 40.00 804.00 0.00 15.00 25.00 0.00 301.50 502.50 20.10"}},
+        // From the transfer's day: nothing before it, the transfer's 25 in.
+        {"M3", QDate(Year, 9, 1), dec31, {"A1 0.00 0.00 25.00 0.00 25.00 575.00 0.00 575.00 23.00"}},
+    };
+    for (const List& l : openingLists) {
+        stockreports::fillOpeningList(reports, goods.Mvlezizlez, s, filter(l.mag, l.d1, l.d2));
+        EXPECT_EQ(stockRows(true), l.rows) << l.mag;
+    }
 
     // ---- The stock cards of both materials in M1 for the year, and their
     // totals.
