@@ -565,7 +565,14 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     ASSERT_NE(reviews, nullptr);
     ASSERT_NE(cards, nullptr);
     openTab(vi->PG1, goods::Tf_vi::PageReviews);
-    pick(reviews->DBGrid11, QStringLiteral("M1"));
+    // Each warehouse clicked shows its items in stock as the stock cache
+    // holds them: the year's closing quantities.
+    for (auto [mag, stock] : {std::pair{"M2", QStringList{"Општа група|B1|Бисквит|25|"}},
+                              {"M3", QStringList{"Општа група|A1|Брашно|25|"}},
+                              {"M1", QStringList{"Општа група|A1|Брашно|40|", "Општа група|A2|Шеќер|40|"}}}) {
+        pick(reviews->DBGrid11, QLatin1String(mag));
+        EXPECT_EQ(test::gridRows(reviews->DBGrid12), stock) << mag;
+    }
     auto period = [&](const QString& from, const QString& to) {
         fill(reviews->ME1, from);
         fill(reviews->ME2, to);
