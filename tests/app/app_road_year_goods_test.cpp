@@ -573,6 +573,14 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         pick(reviews->DBGrid11, QLatin1String(mag));
         EXPECT_EQ(test::gridRows(reviews->DBGrid12), stock) << mag;
     }
+    // The cache's values are the lists' closing values.
+    QStringList cached;
+    auto rs = conn().query(data::Sql("select mag, itemno, kolicina, iznos from zaliha where kcg=? order by mag, itemno",
+                                     {s.kcg()}));
+    while (rs.next())
+        cached << QStringLiteral("%1 %2 %3 %4").arg(rs.text(0), rs.text(1), rs.amount(2).toString(2), rs.amount(3).toString(2));
+    EXPECT_EQ(cached, (QStringList{"M1 A1 40.00 960.00", "M1 A2 40.00 1720.00", "M2 B1 25.00 502.50",
+                                   "M3 A1 25.00 575.00"}));
     auto period = [&](const QString& from, const QString& to) {
         fill(reviews->ME1, from);
         fill(reviews->ME2, to);
