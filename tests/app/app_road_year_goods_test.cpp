@@ -2,12 +2,15 @@
 // start makes: flour and sugar bought at changing prices over the year, sold
 // on dispatch notes, a buyer's return, a transfer to a second warehouse, and
 // biscuits made of both by a work order from their bill of materials (the
-// raw materials issued by the requisition pulled from the bill, the
-// biscuits received at the cost the requisition gives). Then the stock
-// lists of the year's end and of mid-year, the opening/in/out list of the
-// second half and the stock cards of both materials, through the services
-// and through the material-records window. Every figure is checked against
-// the calculation written beside it.
+// raw materials issued by the requisition pulled from the bill in the
+// material-records window, the biscuits received at the cost the
+// requisition gives). Then the in/out lists of the year's end and of
+// mid-year, the opening/in/out lists of the year's second part and the
+// stock cards, through the services and through the window (its workbooks
+// read back, the card's print), the cached stock, the postings of the
+// production documents with the stock account against the lists, and the
+// stock carried into the next year. Every figure is checked against the
+// calculation written beside it.
 //
 // The warehouse values at moving average cost, in date order:
 //
@@ -78,7 +81,7 @@ namespace {
 
 using namespace test::road;
 
-constexpr int Year = 2026;   // the year the shipped payroll parameters cover
+constexpr int Year = 2026;   // the business year of the first start
 
 class RoadYearGoodsTest : public test::ProgramTest {
 protected:
@@ -92,8 +95,9 @@ protected:
     // client, the administrator logged in. The warehouse M1 of flour A1
     // (18 %) and sugar A2 (5 %), the goods warehouse M2 of biscuits B1
     // (18 %), received from production at the cost of their materials
-    // (price basis 1), and the second warehouse M3; the supplier 55 and the
-    // buyer 56.
+    // (price basis 1, which the costing needs; the biscuits have no price
+    // of group 1, so they leave at average cost), and the second warehouse
+    // M3; the supplier 55 and the buyer 56.
     void SetUp() override
     {
         ProgramTest::SetUp();
