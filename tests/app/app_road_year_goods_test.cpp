@@ -325,6 +325,24 @@ protected:
         test::leave(box);
     }
 
+    // The text lines of the last preview of the report form, page by page.
+    static QStringList previewLines()
+    {
+        QStringList lines;
+        const report::PreviewWindow* preview = ledger::f_reps ? ledger::f_reps->lastPreview() : nullptr;
+        for (int i = 0; preview && i < preview->report().pageCount(); ++i)
+            lines += preview->report().pageText(i);
+        return lines;
+    }
+    // Whether `lines` hold `run` one after another.
+    static bool holds(const QStringList& lines, const QStringList& run)
+    {
+        for (qsizetype i = 0; i + run.size() <= lines.size(); ++i)
+            if (lines.mid(i, run.size()) == run)
+                return true;
+        return false;
+    }
+
     data::Session s;
     QString sub;   // the client's first voucher subgroup
 };
@@ -438,6 +456,26 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     EXPECT_EQ(materials.fromRequisitions(corderno), 2);
     EXPECT_EQ(orderLines(), (QStringList{"A1 M1 0.50 20.00 23.00 460.00", "A2 M1 0.20 8.00 43.00 344.00"}));
     EXPECT_EQ(text("select vr_materijal from rn_nalog where corderno=?", {corderno}), QStringLiteral("804"));
+    // "Печати произв. калкулација": the receipt with its cost, per product
+    // the raw materials issued for it with their norm (issued / received),
+    // price and value, and the requisition.
+    test::click(pages->Button32);
+    const QStringList calculation = previewLines();
+    for (const QStringList& run : {QStringList{"Работен налог 1-26S", "Маг. M2", "Број 1"},
+                                   QStringList{"20.05.2026", "Вкупно 804,00"},
+                                   QStringList{"B1", "Бисквит", "", "", "", "40", "бр.", "20,10", "804,00"},
+                                   QStringList{"M1", "A1", "Брашно ", "", "20", "бр.", "0,5", "23,00", "460,00"},
+                                   QStringList{"M1", "A2", "Шеќер ", "", "8", "бр.", "0,2", "43,00", "344,00"},
+                                   QStringList{"Требовница", "Маг. M1", "Број 1", "20.05.2026", "Вкупно 804,00"}})
+        EXPECT_TRUE(holds(calculation, run)) << qPrintable(run.join(u'|')) << '\n' << qPrintable(calculation.join(u'|'));
+    // "материј. потреб. требув.": per material the need of the 40 received
+    // (40 × 5 / 10 and 40 × 2 / 10), what was requisitioned and the
+    // difference.
+    test::click(pages->Label298);
+    const QStringList needs = previewLines();
+    for (const QStringList& run : {QStringList{"B1", "Бисквит", "", "M1", "A1", "Брашно", "40", "20", "20", "0"},
+                                   QStringList{"B1", "Бисквит", "", "M1", "A2", "Шеќер", "40", "8", "8", "0"}})
+        EXPECT_TRUE(holds(needs, run)) << qPrintable(run.join(u'|')) << '\n' << qPrintable(needs.join(u'|'));
 
     // ---- June to November: biscuits sold, flour sold, returned,
     // transferred and bought at its third price, sugar sold.
@@ -732,12 +770,7 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     // 3965, balance 960, average 960 / 40.
     test::click(reviews->CheckBox34);
     test::click(cards->Button14);
-    ASSERT_NE(ledger::f_reps, nullptr);
-    const report::PreviewWindow* preview = ledger::f_reps->lastPreview();
-    ASSERT_NE(preview, nullptr);
-    QStringList printed;
-    for (int i = 0; i < preview->report().pageCount(); ++i)
-        printed += preview->report().pageText(i);
+    const QStringList printed = previewLines();
     const qsizetype total = printed.indexOf(QStringLiteral("Вкупно:"));
     ASSERT_GE(total, 0) << qPrintable(printed.join(u'\n'));
     EXPECT_EQ(printed.mid(total + 1, 7),
