@@ -641,8 +641,13 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
                                  "Kg Излез", "Brend"};
         for (int c = 1; c <= titles.size(); ++c)
             EXPECT_EQ(sheet.text(4, c), titles[c - 1]) << c;
-        // Row 5 empty, row 6 the items' (empty) group, then the items.
+        // Row 5 empty, row 6 the items' (empty) group in bold, then the items.
         EXPECT_EQ(sheet.text(5, 1), QString());
+        const test::WrittenSheet cells = test::WrittenSheet::open(path, QStringLiteral("Sheet1"));
+        EXPECT_TRUE(cells.bold(4, 1));
+        EXPECT_TRUE(cells.bold(4, 10));
+        EXPECT_TRUE(cells.bold(6, 1));
+        EXPECT_FALSE(cells.bold(7, 1));
         struct Row {
             const char *itemno, *name;
             double in, out, balance, price, debit, credit, value;
@@ -722,6 +727,11 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     {
         const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
         EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Материјална картица "));
+        const test::WrittenSheet cells = test::WrittenSheet::open(path, QStringLiteral("Sheet1"));
+        EXPECT_TRUE(cells.bold(1, 1));
+        EXPECT_TRUE(cells.bold(6, 1));
+        EXPECT_TRUE(cells.bold(6, 15));
+        EXPECT_FALSE(cells.bold(7, 1));
         for (auto [row, caption, code, name] : {std::tuple{2, "Магацин", "M1", "Магацин M1"}, {3, "Артикал", "A1", "Брашно"}}) {
             EXPECT_EQ(sheet.text(row, 1), QString::fromUtf8(caption));
             EXPECT_EQ(sheet.text(row, 2), QLatin1String(code));
