@@ -597,9 +597,10 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     EXPECT_EQ(cardRows(card.card()), QStringList{"01-09 pren 25.00 0.00 M1 575.00 0.00 23.00"});
     card.card().close();
 
-    // ---- The same in the window: "Прегледи", M1 clicked, the period
-    // typed, "во Excel" ticked; "Влез - Излез" for the year, then "поч -
-    // вл - изл" for the second half, then the flour clicked and "Картица".
+    // ---- The same in the window: "Прегледи", each warehouse clicked, then
+    // M1, the period typed, "во Excel" ticked; "Влез - Излез" for the year,
+    // with "Попис" the inventory list, "поч - вл - изл" for the second half,
+    // then the flour clicked and "Картица", to the workbook and printed.
     test::RecordingDesktop desktop;
     office::ScopedDesktop scoped(desktop);
     auto* reviews = stockreports::StockReviewsPage::of(*vi);
@@ -641,7 +642,7 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
                                  "Kg Излез", "Brend"};
         for (int c = 1; c <= titles.size(); ++c)
             EXPECT_EQ(sheet.text(4, c), titles[c - 1]) << c;
-        // Row 5 empty, row 6 the items' (empty) group in bold, then the items.
+        // Row 5 empty, row 6 the items' group in bold, then the items.
         EXPECT_EQ(sheet.text(5, 1), QString());
         const test::WrittenSheet cells = test::WrittenSheet::open(path, QStringLiteral("Sheet1"));
         EXPECT_TRUE(cells.bold(4, 1));
