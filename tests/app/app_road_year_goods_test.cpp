@@ -512,6 +512,23 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
     expectFigures(i5, {{"pobaruva_m1", "1440"}});     // 60 × 24.00: (1150 + 1250) / (50 + 50)
     EXPECT_TRUE(dialogs().messages().isEmpty()) << qPrintable(dialogs().messages().join(u'\n'));
 
+    // ---- At the year's end the order's receipt shown again and its
+    // materials pulled once more ("Земи колку има" ticked and unticked):
+    // the requisition is formed anew at the prices of 20 May, whatever came
+    // after, and the cost stays 804.00.
+    goods.lociraj_dokument(made);
+    openTab(vi->PG1, goods::Tf_vi::PageIncoming);
+    openTab(vi->PageControl2, 1);
+    test::click(pages->CheckBox47);
+    test::click(pages->CheckBox47);
+    ASSERT_TRUE(pages->Button11->isEnabled());
+    test::click(pages->Button11);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << qPrintable(dialogs().messages().join(u'\n'));
+    EXPECT_EQ(text("select group_concat(dokbroj1) from dok1 where dok='trbp' and orderno=? and kcg=?", {orderno, s.kcg()}),
+              requisition);   // number 1 again, the earlier one deleted
+    EXPECT_EQ(documentLines(requisition), (QStringList{"A1 20.00 23.00 0.00 460.00", "A2 8.00 43.00 0.00 344.00"}));
+    EXPECT_EQ(documentLines(made), (QStringList{"B1 40.00 20.10 804.00 0.00"}));
+
     // ---- The in/out list of each warehouse for the year.
     goods::Dm1GoodsReports& reports = app::DM1->goodsreports;
     const QDate jan1(Year, 1, 1), jun30(Year, 6, 30), jul1(Year, 7, 1), dec31(Year, 12, 31);
