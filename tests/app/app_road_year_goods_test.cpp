@@ -578,6 +578,36 @@ TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards
         EXPECT_EQ(stockRows(true), l.rows) << l.mag;
     }
 
+    // ---- "Фин.кар.": each warehouse's documents of the year with their
+    // values and the running balance, which ends at the lists' value.
+    struct Listing {
+        const char* mag;
+        QStringList rows;   // date kind other-warehouse debit credit balance
+    };
+    for (const Listing& l :
+         {Listing{"M1",
+                  {"15-01 prd  4000.00 0.00 4000.00", "10-02 isk  0.00 800.00 3200.00",
+                   "03-03 prd  1440.00 0.00 4640.00", "05-04 prd  1560.00 0.00 6200.00",
+                   "20-05 trbp  0.00 804.00 5396.00",   // the requisition's 460 + 344
+                   "01-07 isk  0.00 690.00 4706.00", "10-07 povd  115.00 0.00 4821.00",
+                   "15-08 isk  0.00 1376.00 3445.00", "01-09 pren M3 0.00 575.00 2870.00",
+                   "15-10 prd  1250.00 0.00 4120.00",
+                   "20-11 isk  0.00 1440.00 2680.00"}},   // 960 + 1720
+          {"M2", {"20-05 prp  804.00 0.00 804.00", "10-06 isk  0.00 301.50 502.50"}},
+          {"M3", {"01-09 pren M1 575.00 0.00 575.00"}}}) {   // the sending warehouse
+        app::DM1->stockreports.fillFinancialListing(QLatin1String(l.mag), jan1, dec31);
+        data::MemTable& fin = app::DM1->stockreports.Mvlezizlez_fin;
+        QStringList rows;
+        for (fin.first(); !fin.eof(); fin.next())
+            rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(data::F(fin, "data")->asDate().toString(QStringLiteral("dd-MM")),
+                             data::F(fin, "dok")->asString(), data::F(fin, "mag12")->asString(),
+                             data::F(fin, "dolguva")->asCurrency().toString(2),
+                             data::F(fin, "pobaruva")->asCurrency().toString(2),
+                             data::F(fin, "saldo")->asCurrency().toString(2));
+        EXPECT_EQ(rows, l.rows) << l.mag;
+    }
+
     // ---- The stock cards of both materials in M1 for the year, and their
     // totals.
     stockreports::StockCard card(conn(), reports);
