@@ -5,9 +5,10 @@
 // raw materials issued by the requisition pulled from the bill in the
 // material-records window, the biscuits received at the cost the
 // requisition gives). Then the in/out lists of the year's end and of
-// mid-year, the opening/in/out lists of the year's second part and the
-// stock cards, through the services and through the window (its workbooks
-// read back, the card's print), the cached stock, the postings of the
+// mid-year, the opening/in/out lists of the year's second part, the
+// warehouses' financial cards and the stock cards, through the services and
+// through the window (its workbooks read back, the card's print), the
+// production calculation printed, the cached stock, the postings of the
 // production documents with the stock account against the lists, and the
 // stock carried into the next year. Every figure is checked against the
 // calculation written beside it.
