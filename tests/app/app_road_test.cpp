@@ -44,6 +44,7 @@
 #include "support/scenario.h"
 #include "support/statement_files.h"
 #include "support/testdb.h"
+#include "road_start.h"
 #include "road_support.h"
 
 #include <QDir>
@@ -60,75 +61,21 @@ namespace {
 
 using namespace test::road;
 
-class RoadTest : public test::ProgramTest {
+class RoadTest : public test::road::RoadStartTest {
 protected:
-    data::Connection& conn() { return test::db(); }
     QString text(const char* sql, const QVariantList& values = {})
     {
         return conn().scalar(data::Sql(sql, values)).toString();
     }
     QStringList lines(const QString& nalog) { return voucherLines(conn(), nalog); }
-    // The operator's warehouse and kind of a tab, as its boxes write them
-    // into the session record.
-    void sessionColumns(const QVariantMap& values)
-    {
-        data::Query& comp = app::DM1->shell.Qcomp;
-        comp.edit();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            comp.fieldByName(it.key())->setAsString(it.value().toString());
-        comp.post();
-    }
-    // A column typed into the lines grid of `ds`.
-    static void type(data::Dataset& ds, const char* field, const QString& value)
-    {
-        data::FieldSelection typed(ds, QLatin1String(field));
-        ds.fieldByName(QLatin1String(field))->setAsString(value);
-    }
     static Currency field(data::Dataset& ds, const char* name)
     {
         return ds.fieldByName(QLatin1String(name))->asCurrency();
     }
-    // A receipt of the supplier typed on the incoming tab: the number "Нов"
-    // offers in warehouse `mag`, the partner, invoice and date in the
-    // header, each line's item, quantity, purchase price and, in a shop,
-    // its retail price; the lines written and the totals saved. Its key.
-    struct TypedLine {
-        const char* itemno;
-        const char* kol0;
-        const char* cena01;
-        const char* cena3 = nullptr;
-    };
-    QString enterReceipt(const QString& mag, const QString& faktura, QDate date, const QList<TypedLine>& typed)
+    // A receipt of the supplier typed on the incoming tab.
+    static QString enterReceipt(const QString& mag, const QString& faktura, QDate date, const QList<TypedLine>& typed)
     {
-        goods::Dm1Goods& goods = app::DM1->goods;
-        sessionColumns({{"mag_vl", mag}, {"dok_vl", "prd"}});
-        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.QMag_vl, &goods.Qdok_vl})
-            q->close();
-        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
-            q->open();
-        EXPECT_TRUE(goods.QMag_vl.locate(QStringLiteral("mag"), mag));
-        EXPECT_TRUE(goods.Qdok_vl.locate(QStringLiteral("dok"), QStringLiteral("prd")));
-        goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
-        EXPECT_TRUE(goods.Qvlez1.isActive());
-        goods.Qvlez1.edit();
-        goods.Qvlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("55"));
-        goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(faktura);
-        goods.Qvlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
-        goods.Qvlapdate();
-        const QString key = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
-        for (const TypedLine& l : typed) {
-            goods.Qvlez2.append();
-            type(goods.Qvlez2, "itemno", QLatin1String(l.itemno));
-            type(goods.Qvlez2, "kol0", QLatin1String(l.kol0));
-            type(goods.Qvlez2, "cena01", QLatin1String(l.cena01));
-            if (l.cena3)
-                type(goods.Qvlez2, "cena3", QLatin1String(l.cena3));
-            goods.Qvlez2.post();
-        }
-        goods.applyIncomingLines();
-        goods.QVlez2_total();
-        goods.Qvlapdate();
-        return key;
+        return RoadStartTest::enterReceipt(mag, QStringLiteral("prd"), date, {55, faktura}, typed);
     }
     void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
     {
@@ -140,18 +87,8 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
 {
     // ---- A first start: the installation's data, tenant 1 with its first
     // client, the administrator logged in.
-    test::wipeTables(conn());
-    test::Scenario(conn()).goodsKinds();
-    app::loadInstallData(conn());
     constexpr int Year = 2026;   // the year the shipped payroll parameters cover
-    const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
-    run().createForms();
-    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
-    dialogs().recordMessages();
-    const data::Session s = app::DM1->shell.session();
-    ASSERT_EQ(s.godina, Year);
-    const QString sub = text("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig});
-    ASSERT_FALSE(sub.isEmpty());
+    firstStart(Year);
 
     // The bureau's warehouse M1 with receipts and dispatch notes posting by
     // the installed kinds, a supplier, a buyer, and two items: flour at

@@ -67,6 +67,7 @@
 #include "support/testdb.h"
 #include "support/written_workbook.h"
 #include "support/ui_harness.h"
+#include "road_start.h"
 #include "road_support.h"
 
 #include <QTabBar>
@@ -84,9 +85,8 @@ using namespace test::road;
 
 constexpr int Year = 2026;   // the business year of the first start
 
-class RoadYearGoodsTest : public test::ProgramTest {
+class RoadYearGoodsTest : public test::road::RoadStartTest {
 protected:
-    data::Connection& conn() { return test::db(); }
     QString text(const char* sql, const QVariantList& values = {})
     {
         return conn().scalar(data::Sql(sql, values)).toString();
@@ -101,17 +101,10 @@ protected:
     // M3; the supplier 55 and the buyer 56.
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        test::wipeTables(conn());
-        test::Scenario(conn()).goodsKinds();
-        app::loadInstallData(conn());
-        const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
-        run().createForms();
-        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
-        dialogs().recordMessages();
-        s = app::DM1->shell.session();
-        sub = text("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig});
-        ASSERT_FALSE(sub.isEmpty());
+        RoadStartTest::SetUp();
+        firstStart(Year);
+        if (HasFatalFailure())
+            return;
         test::Scenario(conn(), s)
             .warehouse(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("povd"), QStringLiteral("isk"),
                                               QStringLiteral("pren"), QStringLiteral("trbp"), QStringLiteral("popis")})
@@ -131,72 +124,6 @@ protected:
         app::DM1->goods.izlezSwitches = {true, true};
     }
 
-    // The operator's warehouse and kind of a tab, as its boxes write them
-    // into the session record.
-    void sessionColumns(const QVariantMap& values)
-    {
-        data::Query& comp = app::DM1->shell.Qcomp;
-        comp.edit();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            comp.fieldByName(it.key())->setAsString(it.value().toString());
-        comp.post();
-    }
-    // A column typed into the lines grid of `ds`.
-    static void type(data::Dataset& ds, const char* field, const QString& value)
-    {
-        data::FieldSelection typed(ds, QLatin1String(field));
-        ds.fieldByName(QLatin1String(field))->setAsString(value);
-    }
-    struct TypedLine {
-        const char* itemno;
-        const char* kol0;
-        const char* price = nullptr;   // a receipt's purchase price, an issue's selling price with VAT
-    };
-    struct Header {
-        int firma = 0;
-        QString faktura;
-        QString orderno;
-        QString mag2;
-    };
-    // A receipt of kind `dok` typed on the incoming tab: the number "Нов"
-    // offers in warehouse `mag`, the header, each line's item, quantity
-    // and purchase price; the lines written and the totals saved. Its key.
-    QString enterReceipt(const QString& mag, const QString& dok, QDate date, const Header& h,
-                         const QList<TypedLine>& typed)
-    {
-        goods::Dm1Goods& goods = app::DM1->goods;
-        sessionColumns({{"mag_vl", mag}, {"dok_vl", dok}});
-        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.QMag_vl, &goods.Qdok_vl})
-            q->close();
-        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
-            q->open();
-        EXPECT_TRUE(goods.QMag_vl.locate(QStringLiteral("mag"), mag));
-        EXPECT_TRUE(goods.Qdok_vl.locate(QStringLiteral("dok"), dok));
-        goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
-        EXPECT_TRUE(goods.Qvlez1.isActive());
-        goods.Qvlez1.edit();
-        if (h.firma)
-            goods.Qvlez1.fieldByName(QStringLiteral("firma"))->setAsString(QString::number(h.firma));
-        if (!h.faktura.isEmpty())
-            goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(h.faktura);
-        if (!h.orderno.isEmpty())
-            goods.Qvlez1.fieldByName(QStringLiteral("orderno"))->setAsString(h.orderno);
-        goods.Qvlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
-        goods.Qvlapdate();
-        const QString key = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
-        for (const TypedLine& l : typed) {
-            goods.Qvlez2.append();
-            type(goods.Qvlez2, "itemno", QLatin1String(l.itemno));
-            type(goods.Qvlez2, "kol0", QLatin1String(l.kol0));
-            if (l.price)
-                type(goods.Qvlez2, "cena01", QLatin1String(l.price));
-            goods.Qvlez2.post();
-        }
-        goods.applyIncomingLines();
-        goods.QVlez2_total();
-        goods.Qvlapdate();
-        return key;
-    }
     // An issue of kind `dok` typed on the outgoing tab the same way: each
     // line's item, quantity and selling price with VAT; the warehouse
     // price is the line rules'. Its key.
@@ -344,8 +271,6 @@ protected:
         return false;
     }
 
-    data::Session s;
-    QString sub;   // the client's first voucher subgroup
 };
 
 TEST_F(RoadYearGoodsTest, AYearOfAWarehouseWithAWorkOrderToItsStockListsAndCards)

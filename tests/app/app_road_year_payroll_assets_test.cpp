@@ -34,6 +34,7 @@
 #include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
+#include "road_start.h"
 #include "road_support.h"
 
 #include <QDir>
@@ -51,30 +52,14 @@ namespace {
 
 using namespace test::road;
 
-class RoadYearPayrollAssetsTest : public test::ProgramTest {
+class RoadYearPayrollAssetsTest : public test::road::RoadStartTest {
 protected:
     static constexpr int Year = 2026;   // the year the shipped payroll parameters cover
 
-    data::Connection& conn() { return test::db(); }
-
-    // A first start as in the road test: the installation's data, tenant 1
-    // with its first client, the administrator logged in.
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        test::wipeTables(conn());
-        test::Scenario(conn()).goodsKinds();
-        app::loadInstallData(conn());
-        const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
-        run().createForms();
-        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
-        dialogs().recordMessages();
-        s = app::DM1->shell.session();
-        ASSERT_EQ(s.godina, Year);
-        sub = conn()
-                  .scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig}))
-                  .toString();
-        ASSERT_FALSE(sub.isEmpty());
+        RoadStartTest::SetUp();
+        firstStart(Year);
     }
 
     // The months' published payroll amounts, loaded from a file as the
@@ -424,8 +409,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    data::Session s;
-    QString sub;   // the client's first voucher subgroup
 };
 
 // Four months' pay of three employees: Ана paid 40,000 gross in January
@@ -633,9 +616,11 @@ TEST_F(RoadYearPayrollAssetsTest, TheYearsPayToTheAnnualReturnItsFilesAPayslipAn
                                "0000003333" "0000000000" "0000000" "0000000333" "0000003000\r\n"
                                "02" "0202985450002" "Marko Ilievski                          "
                                "0000003333" "0000000000" "0000000" "0000000333" "0000003000\r\n"));
-    for (const QByteArray& line : poed.split('\n'))
-        if (!line.isEmpty())
+    for (const QByteArray& line : poed.split('\n')) {
+        if (!line.isEmpty()) {
             EXPECT_EQ(line.size(), 103) << line.constData();   // 102 and the CR
+        }
+    }
 
     // "pddgi.xml": the header; each code's totals in the list's order, 0
     // without persons; a person element each with the year's sums; the

@@ -32,6 +32,7 @@
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "support/written_workbook.h"
+#include "road_start.h"
 #include "road_support.h"
 
 #include <QDomDocument>
@@ -125,9 +126,8 @@ const Position Set450[] = {
     {"37", 255, 3, "Нето добивка", "250-252"},
 };
 
-class RoadYearStatutoryTest : public test::ProgramTest {
+class RoadYearStatutoryTest : public test::road::RoadStartTest {
 protected:
-    data::Connection& conn() { return test::db(); }
     int number(const char* sql, const QVariantList& values = {})
     {
         return conn().scalar(data::Sql(sql, values)).toInt();
@@ -137,23 +137,16 @@ protected:
     // number, registration number and signatories.
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        test::wipeTables(conn());
-        test::Scenario(conn()).goodsKinds();
-        app::loadInstallData(conn());
-        first = app::bootstrapInstallation(conn(), run().workDir(), Year);
-        conn().exec(QStringLiteral(
-            "update clients set cl_ime='Трговец ДООЕЛ', cl_adresa='Партизанска 5', cl_mesto='Битола',"
-            " cl_tel1='047 111 222', email='trgovec@primer.mk', cl_edb='МК4002026512345', cl_mb='7654321',"
-            " obrazec='450', kontakt='Марија Николовска', embg1='0101980455011', upravitel='Петар Петровски',"
-            " embg2='0202975450022' where client=1"));
-        run().createForms();
-        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
-        dialogs().recordMessages();
-        s = app::DM1->shell.session();
-        ASSERT_EQ(s.godina, Year);
-        sub = conn().scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig})).toString();
-        ASSERT_FALSE(sub.isEmpty());
+        RoadStartTest::SetUp();
+        firstStart(Year, [this] {
+            conn().exec(QStringLiteral(
+                "update clients set cl_ime='Трговец ДООЕЛ', cl_adresa='Партизанска 5', cl_mesto='Битола',"
+                " cl_tel1='047 111 222', email='trgovec@primer.mk', cl_edb='МК4002026512345', cl_mb='7654321',"
+                " obrazec='450', kontakt='Марија Николовска', embg1='0101980455011', upravitel='Петар Петровски',"
+                " embg2='0202975450022' where client=1"));
+        });
+        if (HasFatalFailure())
+            return;
         test::Scenario(conn(), s)
             .partner(55, QStringLiteral("Добавувач"), {{"fir_smetka1", SupplierAccount}})
             .partner(56, QStringLiteral("Купувач"), {{"fir_smetka1", BuyerAccount}});
@@ -164,7 +157,7 @@ protected:
     {
         core::Settings::instance().setValue(QStringLiteral("folders.statutory"), QString());
         core::Settings::instance().setValue(QStringLiteral("folders.vat_returns"), QString());
-        ProgramTest::TearDown();
+        RoadStartTest::TearDown();
     }
 
     QString voucherNumber(int n) const { return sub + QStringLiteral("-%1").arg(n, 4, 10, QLatin1Char('0')); }
@@ -273,9 +266,6 @@ protected:
         return out;
     }
 
-    app::BootstrapResult first;
-    data::Session s;
-    QString sub;
     QTemporaryDir files;
 };
 

@@ -22,6 +22,7 @@
 #include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
+#include "road_start.h"
 #include "road_support.h"
 
 #include <QDir>
@@ -34,9 +35,8 @@
 
 namespace kovra::test::road {
 
-class RoadWindowTest : public test::ProgramTest {
+class RoadWindowTest : public RoadStartTest {
 protected:
-    data::Connection& conn() { return test::db(); }
 
     // A first start as in the road test: the installation's data, tenant 1
     // with its first client, the administrator logged in; warehouse M1,
@@ -44,15 +44,10 @@ protected:
     // at 5 %.
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        test::wipeTables(conn());
-        test::Scenario(conn()).goodsKinds();
-        app::loadInstallData(conn());
-        const app::BootstrapResult first = app::bootstrapInstallation(conn(), run().workDir(), Year);
-        run().createForms();
-        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
-        dialogs().recordMessages();
-        s = app::DM1->shell.session();
+        RoadStartTest::SetUp();
+        firstStart(Year);
+        if (HasFatalFailure())
+            return;
         // The warehouses as a new user makes them: "Магацини", "M1, P1",
         // "Активирај препорачани" (each kind with its recommended flags).
         test::ProgramRun::menuItem("Magacini1")->trigger();
@@ -64,10 +59,6 @@ protected:
         warehousePostingKinds(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("PRD")},
                               {QStringLiteral("isk"), QStringLiteral("ISK")});
         goods::f_mag->close();
-        sub = conn()
-                  .scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig}))
-                  .toString();
-        ASSERT_FALSE(sub.isEmpty());
         test::Scenario(conn(), s)
             .partner(55, QStringLiteral("Добавувач"), {{"fir_smetka1", SupplierAccount}})
             .partner(56, QStringLiteral("Купувач"), {{"fir_smetka1", BuyerAccount}})
@@ -168,8 +159,6 @@ protected:
     }
 
     static constexpr int Year = 2026;
-    data::Session s;
-    QString sub;   // the client's first voucher subgroup
     goods::Tf_vi* vi = nullptr;
 };
 

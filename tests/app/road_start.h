@@ -1,0 +1,130 @@
+#pragma once
+// What every road starts from: a first start as a new bureau makes it (the
+// installation's data, tenant 1 with its first client in the year, the
+// administrator logged in), and documents typed into the material-records
+// tabs as the operator types them.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "app/installdata.h"
+#include "data/editcontext.h"
+#include "data/fields.h"
+#include "data/sql.h"
+#include "goods/dm1_goods.h"
+#include "support/program_run.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <QDate>
+#include <QList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kovra::test::road {
+
+class RoadStartTest : public test::ProgramTest {
+protected:
+    data::Connection& conn() { return test::db(); }
+
+    // The first start in `year` on emptied tables: the installation's data,
+    // tenant 1 with its first client, `beforeLogin` (the client's own
+    // columns, say), the administrator logged in with the dialogs recorded;
+    // `s` the session, `sub` the first voucher subgroup of group 1.
+    void firstStart(int year, const std::function<void()>& beforeLogin = {})
+    {
+        test::wipeTables(conn());
+        test::Scenario(conn()).goodsKinds();
+        app::loadInstallData(conn());
+        first = app::bootstrapInstallation(conn(), run().workDir(), year);
+        if (beforeLogin)
+            beforeLogin();
+        run().createForms();
+        ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+        dialogs().recordMessages();
+        s = app::DM1->shell.session();
+        ASSERT_EQ(s.godina, year);
+        sub = conn().scalar(data::Sql("select min(podgrupa_kn) from gkniga3 where knig=? and grupa_kn=1", {s.knig})).toString();
+        ASSERT_FALSE(sub.isEmpty());
+    }
+
+    // The operator's warehouse and kind of a tab, as its boxes write them
+    // into the session record.
+    static void sessionColumns(const QVariantMap& values)
+    {
+        data::Query& comp = app::DM1->shell.Qcomp;
+        comp.edit();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            comp.fieldByName(it.key())->setAsString(it.value().toString());
+        comp.post();
+    }
+    // A column typed into the lines grid of `ds`.
+    static void type(data::Dataset& ds, const char* field, const QString& value)
+    {
+        data::FieldSelection typed(ds, QLatin1String(field));
+        ds.fieldByName(QLatin1String(field))->setAsString(value);
+    }
+
+    struct TypedLine {
+        const char* itemno;
+        const char* kol0;
+        const char* price = nullptr;   // a receipt's purchase price, an issue's selling price with VAT
+        const char* cena3 = nullptr;   // a shop's retail price
+    };
+    struct Header {
+        int firma = 0;
+        QString faktura = {};
+        QString orderno = {};
+        QString mag2 = {};
+    };
+    // A receipt of kind `dok` typed on the incoming tab: the number "Нов"
+    // offers in warehouse `mag`, the header, each line's item, quantity,
+    // purchase price and, in a shop, its retail price; the lines written
+    // and the totals saved. Its key.
+    static QString enterReceipt(const QString& mag, const QString& dok, QDate date, const Header& h,
+                                const QList<TypedLine>& typed)
+    {
+        goods::Dm1Goods& goods = app::DM1->goods;
+        sessionColumns({{"mag_vl", mag}, {"dok_vl", dok}});
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.QMag_vl, &goods.Qdok_vl})
+            q->close();
+        for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl})
+            q->open();
+        EXPECT_TRUE(goods.QMag_vl.locate(QStringLiteral("mag"), mag));
+        EXPECT_TRUE(goods.Qdok_vl.locate(QStringLiteral("dok"), dok));
+        goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
+        EXPECT_TRUE(goods.Qvlez1.isActive());
+        goods.Qvlez1.edit();
+        if (h.firma)
+            goods.Qvlez1.fieldByName(QStringLiteral("firma"))->setAsString(QString::number(h.firma));
+        if (!h.faktura.isEmpty())
+            goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(h.faktura);
+        if (!h.orderno.isEmpty())
+            goods.Qvlez1.fieldByName(QStringLiteral("orderno"))->setAsString(h.orderno);
+        goods.Qvlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
+        goods.Qvlapdate();
+        const QString key = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+        for (const TypedLine& l : typed) {
+            goods.Qvlez2.append();
+            type(goods.Qvlez2, "itemno", QLatin1String(l.itemno));
+            type(goods.Qvlez2, "kol0", QLatin1String(l.kol0));
+            if (l.price)
+                type(goods.Qvlez2, "cena01", QLatin1String(l.price));
+            if (l.cena3)
+                type(goods.Qvlez2, "cena3", QLatin1String(l.cena3));
+            goods.Qvlez2.post();
+        }
+        goods.applyIncomingLines();
+        goods.QVlez2_total();
+        goods.Qvlapdate();
+        return key;
+    }
+
+    app::BootstrapResult first;
+    data::Session s;
+    QString sub;   // the client's first voucher subgroup
+};
+
+} // namespace kovra::test::road
