@@ -93,8 +93,8 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 // event loop the work gives.
 struct Watch {
     QElapsedTimer clock;
-    qint64 lastTick = 0, longestGap = 0;
-    QString seen;
+    qint64 lastTick = 0, longestGap = 0, gapFrom = 0;
+    QString seen, gapAfter;
     int updates = 0;
     qint64 firstUpdate = -1, lastUpdate = 0, longestStill = 0;
     QTimer timer;
@@ -104,7 +104,11 @@ struct Watch {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this, &form] {
             const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastTick);
+            if (now - lastTick > longestGap) {
+                longestGap = now - lastTick;
+                gapFrom = lastTick;
+                gapAfter = seen;
+            }
             lastTick = now;
             QString shown = form.StatusBar1->text();
             for (const QProgressDialog* box : form.findChildren<QProgressDialog*>())
@@ -126,23 +130,29 @@ struct Watch {
         seen = QString();
         updates = 0;
         firstUpdate = -1;
-        lastUpdate = longestGap = longestStill = 0;
+        lastUpdate = longestGap = longestStill = gapFrom = 0;
+        gapAfter = QString();
         clock.start();
         lastTick = 0;
         timer.start();
         click();
         const qint64 end = clock.elapsed();
         timer.stop();
-        longestGap = std::max(longestGap, end - lastTick);
+        if (end - lastTick > longestGap) {
+            longestGap = end - lastTick;
+            gapFrom = lastTick;
+            gapAfter = seen;
+        }
         longestStill = std::max(longestStill, end - lastUpdate);
         return double(end);
     }
     void print(const char* what, double took) const
     {
         std::printf("%s: %.1f s; %d progress updates from %.1f s to %.1f s, longest without one %.1f s;"
-                    " longest frozen %.2f s\n",
+                    " longest frozen %.2f s (from %.1f s, showing \"%s\")\n",
                     what, took / 1000, updates, double(std::max<qint64>(firstUpdate, 0)) / 1000,
-                    double(lastUpdate) / 1000, double(longestStill) / 1000, double(longestGap) / 1000);
+                    double(lastUpdate) / 1000, double(longestStill) / 1000, double(longestGap) / 1000,
+                    double(gapFrom) / 1000, qPrintable(gapAfter));
     }
 };
 
