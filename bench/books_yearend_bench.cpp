@@ -7,7 +7,9 @@
 // longest gap between two turns of the event loop (a 20 ms timer of the GUI
 // thread, whose largest interval between ticks is how long the window stood
 // frozen at worst). The opening voucher written is summed to a digest, so
-// two builds can be shown to write the same lines.
+// two builds can be shown to write the same lines. Then the closing voucher
+// of classes 4 and 7 of that year ("Завршна сметка"), timed the same way:
+// nothing in it turns the event loop, so its whole time is the window's.
 //
 // The year (client 1, 2024): 750,000 documents of four lines. Four in ten
 // are sales to one of partners 1..4,000 on 1200 (three in four of them
@@ -24,6 +26,7 @@
 #include "bench_journal_session.h"
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
+#include "books/closingvoucher.h"
 #include "books/dm1_books.h"
 #include "books/f_gpren.h"
 #include "goods/dm1_goods.h"
@@ -53,6 +56,15 @@ void fill(data::Connection& c, int lines)
     c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2024, 1)"));
     c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev) values (1, '1200', '2200', 1, 1)"));
     bench::seedChartAndPartners(c);
+    // The closing's own accounts, and the workstation "bench24" in 2024 that
+    // writes the closing voucher of that year.
+    c.exec(QStringLiteral("insert ignore into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
+                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from (select '4900' as k"
+                          " union select '7900' union select '9510' union select '9610') x"));
+    c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2024, '000')"));
+    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
+                          " grupak, kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('bench24', 1, 1, 2024, 'op1', 0, 0, '00',"
+                          " 1, '000', '1#1#2024', '1#1#2024#00', '1#000', '1#1', '1#1')"));
     constexpr int chunk = 500000;
     bench::withoutSecondaryIndexes(c, QStringLiteral("gkniga"), [&] {
         const data::TriggersOff off(c, ledger::BalanceTriggersOff);
@@ -232,6 +244,24 @@ int main(int argc, char** argv)
         std::printf("  opening voucher: %d lines, digest %s; %s\n", written, qPrintable(digest), qPrintable(memo));
         if (!memo.contains(QStringLiteral("Преносот е успешен")))
             status = 1;
+
+        // The closing voucher of classes 4 and 7 of 2024 into an empty
+        // voucher of that year, deleted again after (a few dozen lines, the
+        // balance triggers on), so the year the next run carries is the same.
+        bench::JournalSession year2024(c, QStringLiteral("bench24"));
+        ledger::Dm1Journal& journal = *year2024.journal;
+        journal.openOrCreateVoucher(QStringLiteral("0001"), false);
+        const QString closingKcgpn = journal.Qgkniga2.fieldByName(QStringLiteral("kcgpn"))->asString();
+        books::ClosingOutcome closed;
+        watch.print("  closing voucher of 4 and 7 (2024)", watch.run([&] {
+            closed = books::writeClosingVoucher(journal, books::ClosingOptions{QDate(2024, 12, 31), true, true});
+        }));
+        std::printf("  closing: %d lines%s\n", journal.Qgkniga.rowCount(),
+                    closed.result == books::ClosingResult::Written ? "" : qPrintable(QStringLiteral(", NOT WRITTEN: ") + closed.message));
+        if (closed.result != books::ClosingResult::Written)
+            status = 1;
+        c.exec(data::Sql("delete from gkniga where kcgpn=?", {closingKcgpn}));
+        c.exec(data::Sql("delete from gkniga2 where kcgpn=?", {closingKcgpn}));
     }
     return status;
 }

@@ -295,6 +295,9 @@ void Tf_gpren::BitBtn2Click()
             StatusBar1->clear();
             throw;
         }
+        // Written and committed: the window's events are handled once more
+        // before the journal reads the voucher back (a cancel comes too late).
+        progress.step(r.lines, r.lines);
     }
     StatusBar1->clear();
     if (r.created)
