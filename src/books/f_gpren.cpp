@@ -173,9 +173,10 @@ YearTransfer Tf_gpren::transfer(ui::Progress* progress) const
     if (!progress)
         return t;
     // The rows of a large year come by the thousand a second: the status line
-    // and the box follow every 50 ms, and the window's events are handled
-    // each time. The box is window-modal, so no click of the form starts
-    // anything meanwhile; its cancel stops the run with nothing written.
+    // and the box follow every 50 ms, and the program's events are handled
+    // each time. The box is application-modal: the lines are written in one
+    // transaction on the program's connection, and no window may start
+    // anything meanwhile. Its cancel stops the run with nothing written.
     auto shown = std::make_shared<QElapsedTimer>();
     t.status = [this, progress, shown](const QString& text, int done, int total) {
         if (shown->isValid() && shown->elapsed() < 50)
@@ -242,7 +243,7 @@ void Tf_gpren::BitBtn3Click()
     selectOpeningSubgroup();
     TestResult t;
     try {
-        ui::Progress progress(this, BitBtn3->text(), kSteps);
+        ui::Progress progress(this, BitBtn3->text(), kSteps, Qt::ApplicationModal);
         t = transfer(&progress).test(CheckBox6->isChecked());
     } catch (const TransferError& e) {
         add(e.text());
@@ -283,7 +284,7 @@ void Tf_gpren::BitBtn2Click()
     TransferResult r;
     {
         const BulkPosting bulk(m_journal);
-        ui::Progress progress(this, BitBtn2->text(), kSteps);
+        ui::Progress progress(this, BitBtn2->text(), kSteps, Qt::ApplicationModal);
         try {
             r = transfer(&progress).transfer(o);
         } catch (const TransferError& e) {
@@ -808,7 +809,7 @@ void Tf_gpren::Button6Click()
     selectOpeningSubgroup();
     TransferResult r;
     {
-        ui::Progress progress(this, Button6->text(), kSteps);
+        ui::Progress progress(this, Button6->text(), kSteps, Qt::ApplicationModal);
         YearTransfer t = transfer(&progress);
         t.fromClient(Edit1->text().trimmed().toInt(), T);
         try {
