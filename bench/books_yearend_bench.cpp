@@ -111,17 +111,12 @@ struct Watch {
     qint64 firstUpdate = -1, lastUpdate = 0, longestStill = 0;
     QTimer timer;
 
-    Watch(books::Tf_gpren& form)
+    explicit Watch(books::Tf_gpren& form)
     {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this, &form] {
             const qint64 now = clock.elapsed();
-            if (now - lastTick > longestGap) {
-                longestGap = now - lastTick;
-                gapFrom = lastTick;
-                gapAfter = seen;
-            }
-            lastTick = now;
+            turn(now);
             QString shown = form.StatusBar1->text();
             for (const QProgressDialog* box : form.findChildren<QProgressDialog*>())
                 if (box->isVisible())
@@ -135,6 +130,16 @@ struct Watch {
                 lastUpdate = now;
             }
         });
+    }
+    // The event loop turned at `now`: the gap since the turn before.
+    void turn(qint64 now)
+    {
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            gapFrom = lastTick;
+            gapAfter = seen;
+        }
+        lastTick = now;
     }
     // Runs `click` with the timer going; the figures of that click.
     double run(const std::function<void()>& click)
@@ -150,11 +155,7 @@ struct Watch {
         click();
         const qint64 end = clock.elapsed();
         timer.stop();
-        if (end - lastTick > longestGap) {
-            longestGap = end - lastTick;
-            gapFrom = lastTick;
-            gapAfter = seen;
-        }
+        turn(end);
         longestStill = std::max(longestStill, end - lastUpdate);
         return double(end);
     }
