@@ -43,12 +43,12 @@ inline void seedChartAndPartners(data::Connection& c)
                           " from seq_0_to_4999"));
 }
 
-// The session of the "bench" workstation as the login and the client's
-// activation leave it, and the journal opened on it.
+// The session of the "bench" workstation (or another `workstation`) as the
+// login and the client's activation leave it, and the journal opened on it.
 struct JournalSession {
-    explicit JournalSession(data::Connection& c) : ledgerPart(&c)
+    explicit JournalSession(data::Connection& c, const QString& workstation = QStringLiteral("bench")) : ledgerPart(&c)
     {
-        shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
+        shellPart.openQcomp(workstation, QStringLiteral("1"));
         shellPart.Qgod.open();
         shellPart.reopenOperators(true, QString());
         shellPart.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));

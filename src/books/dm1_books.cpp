@@ -210,7 +210,7 @@ void Dm1Books::groupByUnits(bool on)
                             "sum(dolguva-pobaruva) as saldo,sum(doleur-pobeur) as devsaldo,edin from gkniga")
            : QStringLiteral("select konto,firma,svaluta,sum(dolguva) as dolguva,sum(pobaruva) as pobaruva,"
                             "sum(dolguva-pobaruva) as saldo,sum(doleur-pobeur) as devsaldo,max(edin) as edin from gkniga"),
-        QStringLiteral("where (kcg=:kcg) and (data<=:d2)"),
+        QStringLiteral("where (kcg=:kcg) and (konto=:konto) and (data<=:d2)"),
         on ? QStringLiteral("group by konto,firma,svaluta,edin") : QStringLiteral("group by konto,firma,svaluta"),
         QStringLiteral("having (sum(dolguva-pobaruva)<>0) or (sum(doleur-pobeur)<>0)"),
         on ? QStringLiteral("order by konto,firma,svaluta,edin") : QStringLiteral("order by konto,firma,svaluta")});

@@ -33,8 +33,9 @@ public:
     Dm1Books(const Dm1Books&) = delete;
     Dm1Books& operator=(const Dm1Books&) = delete;
 
-    // Balances of a client-year up to a date (parameters kcg, d2): a group
-    // is kept while its denar or its currency balance is not zero.
+    // Balances of one account of a client-year up to a date (parameters
+    // kcg, konto, d2): a group is kept while its denar or its currency
+    // balance is not zero.
     data::Query Qknanfir;
 
     // One of the two fixed groupings: by business unit too, or not. The

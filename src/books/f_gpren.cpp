@@ -16,11 +16,14 @@
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStyle>
 
 #include <algorithm>
+#include <memory>
 
 namespace kovra::books {
 
@@ -68,6 +71,8 @@ private:
 
 const QString kNeedApproval = QStringLiteral("Треба да се одобрат промени");
 const QString kAmount = QStringLiteral("#,##0.00");
+const QString kStopped = QStringLiteral("Преносот е прекинат");
+const QString kSteps = QStringLiteral("%1 од %2");
 
 } // namespace
 
@@ -162,12 +167,28 @@ Tf_gpren::Tf_gpren(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
 
 Tf_gpren::~Tf_gpren() = default;
 
-YearTransfer Tf_gpren::transfer() const
+YearTransfer Tf_gpren::transfer(ui::Progress* progress) const
 {
     YearTransfer t(m_books, m_shell.session());
-    t.status = [this](const QString& text) {
+    if (!progress)
+        return t;
+    // The rows of a large year come by the thousand a second: the status line
+    // and the box follow every 50 ms, and the program's events are handled
+    // each time. The box is application-modal: the lines are written in one
+    // transaction on the program's connection, and no window may start
+    // anything meanwhile. Its cancel stops the run with nothing written.
+    auto shown = std::make_shared<QElapsedTimer>();
+    t.status = [this, progress, shown](const QString& text, int done, int total) {
+        if (shown->isValid() && shown->elapsed() < 50)
+            return;
+        shown->start();
         StatusBar1->setText(text);
-        QCoreApplication::processEvents();
+        if (!progress->step(done, total))
+            throw TransferError(kStopped);
+    };
+    t.linesWritten = [progress](int written, int total) {
+        if (!progress->step(written, total))
+            throw TransferError(kStopped);
     };
     return t;
 }
@@ -220,7 +241,16 @@ void Tf_gpren::BitBtn3Click()
         return;
     Memo1->clear();
     selectOpeningSubgroup();
-    const TestResult t = transfer().test(CheckBox6->isChecked());
+    TestResult t;
+    try {
+        ui::Progress progress(this, BitBtn3->text(), kSteps, Qt::ApplicationModal);
+        t = transfer(&progress).test(CheckBox6->isChecked());
+    } catch (const TransferError& e) {
+        add(e.text());
+        StatusBar1->clear();
+        return;
+    }
+    StatusBar1->clear();
     if (t.openingExists) {
         add(QStringLiteral("Постои налог 00-0001, потребно е да се избрише "));
         BitBtn1->setEnabled(true);
@@ -254,8 +284,9 @@ void Tf_gpren::BitBtn2Click()
     TransferResult r;
     {
         const BulkPosting bulk(m_journal);
+        ui::Progress progress(this, BitBtn2->text(), kSteps, Qt::ApplicationModal);
         try {
-            r = transfer().transfer(o);
+            r = transfer(&progress).transfer(o);
         } catch (const TransferError& e) {
             add(e.text());
             StatusBar1->clear();
@@ -265,6 +296,9 @@ void Tf_gpren::BitBtn2Click()
             StatusBar1->clear();
             throw;
         }
+        // Written and committed: the window's events are handled once more
+        // before the journal reads the voucher back (a cancel comes too late).
+        progress.step(r.lines, r.lines);
     }
     StatusBar1->clear();
     if (r.created)
@@ -773,19 +807,21 @@ void Tf_gpren::Button6Click()
         return;
     }
     selectOpeningSubgroup();
-    YearTransfer t = transfer();
-    t.fromClient(Edit1->text().trimmed().toInt(), T);
-    if (t.test(false).openingExists) {
-        add(QStringLiteral("Постои налог 00-0001, потребно е да се избрише "));
-        return;
-    }
-    TransferOptions o;
-    o.onlyBalances = true;
-    o.without4and7 = CheckBox7->isChecked();
     TransferResult r;
     {
-        const BulkPosting bulk(m_journal);
+        ui::Progress progress(this, Button6->text(), kSteps, Qt::ApplicationModal);
+        YearTransfer t = transfer(&progress);
+        t.fromClient(Edit1->text().trimmed().toInt(), T);
         try {
+            if (t.test(false).openingExists) {
+                add(QStringLiteral("Постои налог 00-0001, потребно е да се избрише "));
+                StatusBar1->clear();
+                return;
+            }
+            TransferOptions o;
+            o.onlyBalances = true;
+            o.without4and7 = CheckBox7->isChecked();
+            const BulkPosting bulk(m_journal);
             r = t.transfer(o);
         } catch (const TransferError& e) {
             add(e.text());

@@ -32,6 +32,7 @@ namespace kovra::ui {
 class DBCheckBox;
 class DBGrid;
 class ClickLabel;
+class Progress;
 }
 
 namespace kovra::books {
@@ -152,7 +153,9 @@ public:
 
 private:
     void add(const QString& line);
-    YearTransfer transfer() const;
+    // With `progress`, the run tells its reading, planning and writing in
+    // the status line and the box, and the box's cancel stops it.
+    YearTransfer transfer(ui::Progress* progress = nullptr) const;
     OpeningStock openingStock() const;
     CarryOver carryOver() const;
     StockOptions stockOptions() const;

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 namespace kovra::books {
 
@@ -108,33 +109,51 @@ data::WriteRule YearTransfer::writeRule() const
     return data::WriteRule(m_session, data::Right("f01"), data::WriteScope::Year);
 }
 
+// One statement over the whole year held the window for as long as the
+// server summed every line of it: each account is read by a statement of its
+// own (the rows and their order are the same), and the window is told
+// between them. The accounts are found one after another as the least above
+// the one before, each a single look into the journal's account index (a
+// DISTINCT read every line of the year).
 std::vector<BalanceRow> YearTransfer::balances()
 {
+    const QString kcg = sourceKcg();
+    data::Connection& conn = m_dm.connection();
+    QStringList accounts;
+    for (QVariant next = conn.scalar(data::Sql("select min(konto) from gkniga where kcg=?", {kcg})); !next.isNull();
+         next = conn.scalar(data::Sql("select min(konto) from gkniga where kcg=? and konto>?", {kcg, accounts.last()})))
+        accounts << next.toString();
     data::Query& q = m_dm.Qknanfir;
-    q.close();
-    q.setParam(QStringLiteral("kcg"), sourceKcg());
-    q.setParam(QStringLiteral("d2"), cutOff());
-    q.open();
-    const int cKonto = q.fieldByName(QStringLiteral("konto"))->index(),
-              cFirma = q.fieldByName(QStringLiteral("firma"))->index(),
-              cVal = q.fieldByName(QStringLiteral("svaluta"))->index(),
-              cD = q.fieldByName(QStringLiteral("dolguva"))->index(),
-              cP = q.fieldByName(QStringLiteral("pobaruva"))->index(),
-              cS = q.fieldByName(QStringLiteral("saldo"))->index(),
-              cDev = q.fieldByName(QStringLiteral("devsaldo"))->index(),
-              cEdin = q.fieldByName(QStringLiteral("edin"))->index();
-    std::vector<BalanceRow> rows(size_t(q.rowCount()));
-    for (int r = 0; r < q.rowCount(); ++r) {
-        BalanceRow& b = rows[size_t(r)];
-        b.konto = q.valueAt(r, cKonto).toString();
-        b.firma = q.valueAt(r, cFirma).toInt();
-        b.svaluta = q.valueAt(r, cVal).toString();
-        b.dolguva = q.currencyAt(r, cD);
-        b.pobaruva = q.currencyAt(r, cP);
-        b.saldo = q.currencyAt(r, cS);
-        b.devsaldo = q.currencyAt(r, cDev);
-        b.edin = q.valueAt(r, cEdin).toString();
+    std::vector<BalanceRow> rows;
+    for (qsizetype a = 0; a < accounts.size(); ++a) {
+        if (status)
+            status(accounts[a], int(a), int(accounts.size()));
+        q.close();
+        q.setParam(QStringLiteral("kcg"), kcg);
+        q.setParam(QStringLiteral("konto"), accounts[a]);
+        q.setParam(QStringLiteral("d2"), cutOff());
+        q.open();
+        const int cKonto = q.fieldByName(QStringLiteral("konto"))->index(),
+                  cFirma = q.fieldByName(QStringLiteral("firma"))->index(),
+                  cVal = q.fieldByName(QStringLiteral("svaluta"))->index(),
+                  cD = q.fieldByName(QStringLiteral("dolguva"))->index(),
+                  cP = q.fieldByName(QStringLiteral("pobaruva"))->index(),
+                  cS = q.fieldByName(QStringLiteral("saldo"))->index(),
+                  cDev = q.fieldByName(QStringLiteral("devsaldo"))->index(),
+                  cEdin = q.fieldByName(QStringLiteral("edin"))->index();
+        for (int r = 0; r < q.rowCount(); ++r) {
+            BalanceRow& b = rows.emplace_back();
+            b.konto = q.valueAt(r, cKonto).toString();
+            b.firma = q.valueAt(r, cFirma).toInt();
+            b.svaluta = q.valueAt(r, cVal).toString();
+            b.dolguva = q.currencyAt(r, cD);
+            b.pobaruva = q.currencyAt(r, cP);
+            b.saldo = q.currencyAt(r, cS);
+            b.devsaldo = q.currencyAt(r, cDev);
+            b.edin = q.valueAt(r, cEdin).toString();
+        }
     }
+    q.close();
     return rows;
 }
 
@@ -203,9 +222,10 @@ std::vector<YearTransfer::PlannedLine> YearTransfer::plan(const TransferOptions&
     const QDate D = lineDate();
     const QString balanceText = QStringLiteral("Прен. салдо ") + QString::number(year() - 1);
     std::vector<PlannedLine> out;
-    for (const BalanceRow& b : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const BalanceRow& b = rows[i];
         if (status)
-            status(b.konto + u' ' + QString::number(b.firma));
+            status(b.konto + u' ' + QString::number(b.firma), int(i), int(rows.size()));
         const QString edin = o.byUnits ? b.edin : QString();
         const bool skip = o.without4and7 && class4or7(b.konto);
         const bool candidate = !o.onlyBalances && b.firma > 0 && (classOf(b.konto, u'1') || classOf(b.konto, u'2'))

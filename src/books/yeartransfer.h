@@ -87,7 +87,8 @@ public:
                                  const QDate& date);
     QString openingKey() const;
 
-    // The balances as Qknanfir groups them now.
+    // The balances as Qknanfir groups them now, read one account at a time
+    // (status is told each account).
     std::vector<BalanceRow> balances();
 
     // "Тест": whether the opening voucher exists (not asked with `complete`),
@@ -105,8 +106,11 @@ public:
     // "Отклучи го налогот": true when the voucher was locked and is no more.
     bool unlock();
 
-    // Progress: account and partner of the balance row being carried.
-    std::function<void(const QString&)> status;
+    // Progress of the reading and the planning, before any write: the
+    // account whose balances are read, then the account and partner of the
+    // balance row being carried, with the steps done of all. It may throw
+    // to stop the run.
+    std::function<void(const QString& text, int done, int total)> status;
     // Lines per INSERT round; progress is told between rounds.
     int roundSize = 2000;
     // Called after each round of lines written, inside the transaction.

@@ -6,12 +6,12 @@
 
 namespace kovra::ui {
 
-Progress::Progress(QWidget* parent, const QString& caption, const QString& text)
+Progress::Progress(QWidget* parent, const QString& caption, const QString& text, Qt::WindowModality modality)
     : box_(new QProgressDialog(parent)), text_(Dialogs::tr(text))
 {
     box_->setObjectName(QStringLiteral("Progress"));
     box_->setWindowTitle(Dialogs::tr(caption));
-    box_->setWindowModality(Qt::WindowModal);
+    box_->setWindowModality(modality);
     box_->setAutoClose(false);
     box_->setAutoReset(false);
     box_->setMinimumDuration(500);

@@ -1,6 +1,6 @@
 #pragma once
 // A long operation run from a window (a PDF of thousands of pages): a
-// window-modal progress box with a cancel button. It appears only when the
+// window-modal (or application-modal) progress box with a cancel button. It appears only when the
 // work takes more than a moment, and every step lets the program's windows
 // repaint, so they stay alive while the work goes on.
 
@@ -14,8 +14,11 @@ class Progress {
 public:
     // `text` is what the box says, with %1 for the steps done and, once the
     // number of steps is known, %2 for all of them ("Страна %1 од %2"); it
-    // and the caption are translated (Dialogs::tr).
-    Progress(QWidget* parent, const QString& caption, const QString& text);
+    // and the caption are translated (Dialogs::tr). A run that holds a
+    // transaction open on the program's connection between its steps makes
+    // the box application-modal: no other window may write meanwhile.
+    Progress(QWidget* parent, const QString& caption, const QString& text,
+             Qt::WindowModality modality = Qt::WindowModal);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;

@@ -204,6 +204,46 @@ TEST_F(YearTransferTest, AFailureHalfWayLeavesNoOpeningVoucher)
     EXPECT_EQ(opening(), before);
 }
 
+TEST_F(YearTransferTest, TellsEachAccountReadAndEachBalanceCarriedAndAStopThereWritesNothing)
+{
+    previousYear();
+    // A line of the year past the cut-off: its account is read, and gives no
+    // balance.
+    line({5, QStringLiteral("2200"), QDate(2025, 1, 5), 0, 40, QStringLiteral("В-1")});
+    books::YearTransfer t = transfer();
+    QStringList told;
+    t.status = [&told](const QString& text, int done, int total) {
+        told << QStringLiteral("%1 %2/%3").arg(text).arg(done).arg(total);
+    };
+    t.transfer({});
+    EXPECT_EQ(told, (QStringList{"1000 0/6", "1200 1/6", "2200 2/6", "2400 3/6", "4000 4/6", "7400 5/6",
+                                 "1000 0 0/6", "1200 5 1/6", "2400 5 2/6", "2400 7 3/6", "4000 0 4/6", "7400 0 5/6"}));
+    EXPECT_EQ(opening(), (QStringList{
+                             "1000|0|Прен. салдо 2024|01-01-2025||1000.00|0.00|0.00|0.00|EUR|",
+                             "1200|5|Ф-1|31-03-2024|01-03-2024|50.00|0.00|0.00|0.00|EUR|",
+                             "1200|5|Ф-2|01-05-2024|01-04-2024|200.00|0.00|0.00|0.00|EUR|",
+                             "2400|5|Прен. салдо 2024|01-01-2025||0.00|300.00|0.00|0.00|EUR|",
+                             "2400|7|Прен. салдо 2024|01-01-2025||0.00|0.00|50.00|0.00|USD|",
+                         }));
+
+    // A stop while the accounts are read, or while the balances are planned.
+    for (const int stopAt : {0, 8}) {
+        SCOPED_TRACE(stopAt);
+        wipeTables();
+        setUpBooks();
+        previousYear();
+        books::YearTransfer stopped = transfer();
+        int calls = 0;
+        stopped.status = [&calls, stopAt](const QString&, int, int) {
+            if (calls++ == stopAt)
+                throw TransferError(QStringLiteral("прекин"));
+        };
+        EXPECT_THROW(stopped.transfer({}), TransferError);
+        EXPECT_FALSE(openingHeader());
+        EXPECT_EQ(db().scalar("select count(*) from gkniga where kcg='1#1#2025'").toInt(), 0);
+    }
+}
+
 TEST_F(YearTransferTest, TestDeleteAndUnlock)
 {
     previousYear();

@@ -8,7 +8,9 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/ledger_journal_fixture.h"
 
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kovra::test {
 namespace {
@@ -114,6 +116,40 @@ TEST_F(GprenWindowTest, PastYearAndApprovalGuards)
     form->Memo1->clear();
     form->BitBtn1Click();
     EXPECT_EQ(memo(), (QStringList{"Треба да се одобрат промени"}));
+}
+
+TEST_F(GprenWindowTest, CancellingTheProgressBoxStopsTheRunWithNothingWritten)
+{
+    // The operator cancels the box at the first turn of the event loop the
+    // run gives.
+    auto cancelAtFirstStep = [this] {
+        QTimer::singleShot(0, form.get(), [this] {
+            if (auto* box = form->findChild<QProgressDialog*>(QStringLiteral("Progress")))
+                box->cancel();
+        });
+    };
+    form->CheckBox1->setChecked(true);
+    cancelAtFirstStep();
+    form->BitBtn3->click();
+    EXPECT_EQ(memo(), QStringList{"Преносот е прекинат"});
+    EXPECT_FALSE(form->BitBtn2->isEnabled());
+    EXPECT_TRUE(form->StatusBar1->text().isEmpty());
+
+    form->BitBtn3->click();
+    ASSERT_TRUE(form->BitBtn2->isEnabled());
+    cancelAtFirstStep();
+    form->BitBtn2->click();
+    EXPECT_EQ(memo(), QStringList{"Преносот е прекинат"});
+    EXPECT_EQ(openingVouchers(), 0);
+    EXPECT_FALSE(form->BitBtn2->isEnabled());
+    EXPECT_FALSE(dm->flagprengg);
+    EXPECT_EQ(form->findChild<QProgressDialog*>(QStringLiteral("Progress")), nullptr);
+
+    // Not cancelled, the same clicks carry the year.
+    form->BitBtn3->click();
+    form->BitBtn2->click();
+    EXPECT_EQ(memo().last(), QStringLiteral("Преносот е успешен !!!"));
+    EXPECT_EQ(openingVouchers(), 1);
 }
 
 TEST_F(GprenWindowTest, TestTransferDeleteUnlock)
