@@ -6,8 +6,6 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-#include <cmath>
-
 namespace kovra::office {
 
 XmlDocument::XmlDocument(XmlEncoding encoding, bool standalone, XmlDeclaration declaration) : m_encoding(encoding)
@@ -73,35 +71,6 @@ QDomElement appendElementNS(QDomElement parent, const QString& namespaceUri, con
 void declareNamespace(QDomElement element, const QString& prefix, const QString& namespaceUri)
 {
     element.setAttribute(prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix, namespaceUri);
-}
-
-QString decimal(double value, int decimals)
-{
-    // Rounded half away from zero on the decimal digits, so 2.675 gives 2.68
-    // as written rather than as the nearest binary value would.
-    if (!std::isfinite(value))
-        throw core::KovraError(QStringLiteral("%1 is not a number that can be written").arg(value));
-    QString digits = QString::number(std::abs(value), 'f', decimals + 3);
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    const bool up = digits.at(point + decimals + 1) >= QLatin1Char('5');
-    digits.truncate(decimals > 0 ? point + decimals + 1 : point);
-    if (up) {
-        qsizetype i = digits.size() - 1;
-        for (; i >= 0; --i) {
-            if (digits.at(i) == QLatin1Char('.'))
-                continue;
-            if (digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-            } else {
-                digits[i] = QChar(digits.at(i).unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            digits.prepend(QLatin1Char('1'));
-    }
-    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
-    return value < 0 && !zero ? QLatin1Char('-') + digits : digits;
 }
 
 QDomDocument readXml(const QByteArray& data, const QString& sourceName, bool namespaceProcessing)

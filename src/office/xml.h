@@ -37,15 +37,12 @@ private:
     XmlEncoding m_encoding;
 };
 
-// Children: appendElement(parent, "Iznos", decimal(amount, 2)).
+// Children: appendElement(parent, "Iznos", amount.toString(2)).
 QDomElement appendElement(QDomElement parent, const QString& name, const QString& text = {});
 QDomElement appendElementNS(QDomElement parent, const QString& namespaceUri, const QString& qualifiedName,
                             const QString& text = {});
 // Declares xmlns:prefix on the element.
 void declareNamespace(QDomElement element, const QString& prefix, const QString& namespaceUri);
-
-// Fixed decimals, '.' separator, no grouping, never "-0.00".
-QString decimal(double value, int decimals);
 
 // Reads a file in whatever encoding its declaration or byte order mark says.
 // Throws FileError naming file, line and column when it is not well formed.

@@ -19,7 +19,7 @@ TEST(Xml, Utf16WithBomReadBack)
     root.setAttribute(QStringLiteral("broj"), QStringLiteral("12/2024"));
     QDomElement line = appendElementNS(root, ns, QStringLiteral("Stavka"));
     appendElementNS(line, ns, QStringLiteral("Naziv"), QStringLiteral("Шеќер & брашно <1kg>"));
-    appendElementNS(line, ns, QStringLiteral("Iznos"), decimal(1234.5, 2));
+    appendElementNS(line, ns, QStringLiteral("Iznos"), QStringLiteral("1234.50"));
     doc.save(path);
 
     QFile f(path);
@@ -86,23 +86,6 @@ TEST(Xml, Utf8HasNoBom)
     appendElement(doc.createRoot(QStringLiteral("a")), QStringLiteral("b"), QStringLiteral("ж"));
     const QByteArray bytes = doc.toBytes(-1);
     EXPECT_EQ(bytes, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a><b>\xd0\xb6</b></a>"));
-}
-
-TEST(Xml, DecimalFormatting)
-{
-    struct Case
-    {
-        double value;
-        int decimals;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1234567.891, 2, "1234567.89"}, {0.5, 0, "1"},        {-0.001, 2, "0.00"},
-        {-12.345, 1, "-12.3"},         {100, 3, "100.000"}, {2.675, 2, "2.68"},
-        {9.995, 2, "10.00"},           {-0.125, 2, "-0.13"}, {1e15, 2, "1000000000000000.00"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(decimal(c.value, c.decimals), QLatin1String(c.text)) << c.value;
 }
 
 TEST(Xml, MalformedInputNamesFileLineAndColumn)
