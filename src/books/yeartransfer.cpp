@@ -346,9 +346,12 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
 
             const ledger::VoucherHead head{Opening, Subgroup, kcgpn, session.kn_kgr(), session.kn_fgr(), D};
             const int total = int(lines.size());
+            // The header is held exclusively: the voucher's end is read once.
+            ledger::JournalLines::VoucherEnd end = rules.voucherEnd(kcgpn);
             for (int from = 0; from < total; from += std::max(roundSize, 1)) {
                 const int n = std::min(std::max(roundSize, 1), total - from);
-                rules.appendLines(head, std::vector<ledger::PreviewLine>(lines.begin() + from, lines.begin() + from + n));
+                rules.appendLines(head, std::vector<ledger::PreviewLine>(lines.begin() + from, lines.begin() + from + n),
+                                  end);
                 if (linesWritten)
                     linesWritten(from + n, total);
             }

@@ -179,6 +179,30 @@ TEST_F(YearTransferTest, CompletingAddsOnlyWhatIsMissing)
     EXPECT_EQ(opening().size(), whole.size());
 }
 
+// Written in rounds, the lines take the numbers one round gives them, and
+// completing the voucher numbers its lines on after the ones it keeps.
+TEST_F(YearTransferTest, LinesWrittenInRoundsAreNumberedAsInOne)
+{
+    previousYear();
+    const auto numbers = [] {
+        return db().scalar("select group_concat(red order by red) from gkniga where nalog='00-0001'").toString();
+    };
+    run();
+    const QString once = numbers();
+    EXPECT_EQ(once, QStringLiteral("10,20,30,40,50"));
+    ASSERT_EQ(transfer().removeOpening(true), books::DeleteOutcome::Deleted);
+    books::YearTransfer t = transfer();
+    t.roundSize = 1;
+    t.transfer({});
+    EXPECT_EQ(numbers(), once);
+
+    db().exec(QStringLiteral("delete from gkniga where nalog='00-0001' and konto in ('1000', '2400')"));
+    TransferOptions complete;
+    complete.complete = true;
+    t.transfer(complete);
+    EXPECT_EQ(numbers(), QStringLiteral("20,30,40,50,60"));
+}
+
 TEST_F(YearTransferTest, AFailureHalfWayLeavesNoOpeningVoucher)
 {
     previousYear();

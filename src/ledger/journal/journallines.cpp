@@ -225,25 +225,34 @@ void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
                            s.userId, s.kn_kgr(), s.kn_fgr(), s.kcg(), s.kcgp(), s.kcgp() + u'#' + nalog}));
 }
 
+JournalLines::VoucherEnd JournalLines::voucherEnd(const QString& kcgpn)
+{
+    VoucherEnd end;
+    auto rs = m_conn.query(data::Sql("select coalesce(max(red),0), count(*) from gkniga where kcgpn=?", {kcgpn}));
+    if (rs.next()) {
+        end.maxRed = rs.value(0).toInt();
+        end.count = rs.value(1).toInt();
+    }
+    while (rs.next()) {
+    }
+    return end;
+}
+
 LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines)
+{
+    VoucherEnd end = voucherEnd(head.kcgpn);
+    return appendLines(head, lines, end);
+}
+
+LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines, VoucherEnd& end)
 {
     // Rows per INSERT statement: large enough to keep round trips few, small
     // enough to stay far below the server's packet limit.
     constexpr int InsertBatch = 500;
     const data::Session& s = m_session;
     const QString kcg = s.kcg();
-
-    int maxRed = 0;
-    int count = 0;
-    {
-        auto rs = m_conn.query(data::Sql("select coalesce(max(red),0), count(*) from gkniga where kcgpn=?", {head.kcgpn}));
-        if (rs.next()) {
-            maxRed = rs.value(0).toInt();
-            count = rs.value(1).toInt();
-        }
-        while (rs.next()) {
-        }
-    }
+    const int maxRed = end.maxRed;
+    const int count = end.count;
 
     const int mes = head.data_kn.isValid() ? head.data_kn.month() : 1;
     const QDate voucherDate = head.data_kn.isValid() ? head.data_kn : QDate(s.godina, 1, 1);
@@ -320,6 +329,8 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     }
     if (inBatch > 0)
         writeBatch();
+    end.maxRed = red;
+    end.count = count + n;
     return written;
 }
 

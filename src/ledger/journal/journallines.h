@@ -152,6 +152,17 @@ public:
     // caller's transaction, under the voucher's header lock; returns the
     // amounts written.
     LineTotals appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines);
+    // Where a voucher's next line goes: its highest line number and how many
+    // lines it keeps.
+    struct VoucherEnd {
+        int maxRed = 0;
+        int count = 0;
+    };
+    VoucherEnd voucherEnd(const QString& kcgpn);
+    // The same for a caller that holds the voucher's header exclusively and
+    // appends in rounds: `end` is read once before them (voucherEnd) and
+    // moved past each round's lines, so no round counts the voucher again.
+    LineTotals appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines, VoucherEnd& end);
     // The lines of documents `keys` in voucher `nalog`, removed before they
     // are posted again; returns the amounts removed.
     LineTotals removeDocumentLines(const QString& nalog, const QList<QVariant>& keys);
