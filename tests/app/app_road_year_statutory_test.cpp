@@ -2,10 +2,10 @@
 // start makes: a small trading firm's year 2026, its first quarter's trade
 // as documents posted by their kinds (the goods bought at 18 % and 5 % as
 // receipts, the sales at both rates as an invoice, a shop's receipt and one
-// sales day on the register), the rest in the ledger (the founders'
+// sales day on the register), the buyer's and the supplier's payments as a
+// bank statement imported and posted, the rest in the ledger (the founders'
 // capital, a computer, a credit note, the second half's goods and
-// invoices, rent, pay, depreciation, the buyer's and the supplier's
-// payments), then
+// invoices, rent, pay, depreciation), then
 // - the VAT return of the first quarter in "УЈП образци": its positions by
 //   the installed formulas, the check, the closing entry posted and its XML
 //   file read back; the second quarter's return and the year's returns in a
@@ -27,6 +27,10 @@
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
 #include "ledger/journal/posting.h"
+#include "money/statement_import.h"
+#include "money/statement_lines.h"
+#include "money/statement_posting.h"
+#include "money/statements.h"
 #include "retail/dm1_retail.h"
 #include "retail/f_vi_retail.h"
 #include "shell/glaven0.h"
@@ -37,12 +41,14 @@
 #include "support/program_run.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
+#include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "support/written_workbook.h"
 #include "road_start.h"
 #include "road_support.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +82,7 @@ struct Voucher {
 };
 
 // The firm's vouchers of the year by number; the documents of the first
-// quarter post into 3 to 6 and 18.
+// quarter post into 3 to 6 and 18, the bank statement of September into 13.
 const Voucher YearVouchers[] = {
     {1, 1, 2, "Основачки влог", {{"1000", 0, "200000", "0"}, {"9000", 0, "0", "200000"}}},
     // A computer at 60,000 + 18 % from the supplier.
@@ -91,8 +97,6 @@ const Voucher YearVouchers[] = {
     // The year's pay: gross 120,000, nets 84,000, tax and contributions 36,000; paid.
     {11, 7, 31, "Плати", {{"4200", 0, "120000", "0"}, {"2400", 0, "0", "84000"}, {"2341", 0, "0", "36000"}}},
     {12, 8, 5, "Исплата плати", {{"2400", 0, "84000", "0"}, {"2341", 0, "36000", "0"}, {"1000", 0, "0", "120000"}}},
-    {13, 9, 20, "Извод", {{"1000", 0, "400000", "0"}, {"1200", 56, "0", "400000"}, {"2200", 55, "250000", "0"},
-                          {"1000", 0, "0", "250000"}}},
     {14, 10, 12, "Фактура 4", {{"1200", 56, "105000", "0"}, {"7420", 0, "0", "100000"}, {"2301", 0, "0", "5000"},
                                {"7010", 0, "20000", "0"}, {"6600", 0, "0", "20000"}}},
     // The computer written off at 20 % a year.
@@ -413,10 +417,50 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
               (QStringList{"1020 0 2360.00 0.00", "7425 0 0.00 2000.00", "2300 0 0.00 360.00", "6691 0 360.00 0.00",
                            "7010 0 2000.00 0.00", "6610 0 0.00 2360.00"}));
 
-    // Every voucher balances, the year as a whole too: 12 vouchers of 37
-    // lines, the receipts' 3 + 3 + 5, the invoice's 6 and the day's 6.
+    // The bank statement of 20 September from the bank's files: the buyer
+    // pays 400,000, the firm pays the supplier 250,000; the lines find their
+    // partners by the counter accounts.
+    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {OwnAccount, s.knig, s.client}));
+    QTemporaryDir statements;
+    {
+        QFile headers(QDir(statements.path()).filePath(QStringLiteral("0001.300")));
+        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
+        headers.write(test::komercijalnaHeader(OwnAccount, 1, QStringLiteral("2026-09-20"), 250000, 400000).toUtf8() +
+                      "\r\n");
+        QFile entries(QDir(statements.path()).filePath(QStringLiteral("0002.300")));
+        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+        entries.write((test::komercijalnaLine(OwnAccount, QStringLiteral("Купувач"), 0, test::zeros(400000, 16),
+                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), BuyerAccount,
+                                              QStringLiteral("Фактури")) +
+                       QStringLiteral("\r\n") +
+                       test::komercijalnaLine(OwnAccount, QStringLiteral("Добавувач"), 250000, test::zeros(0, 16),
+                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), SupplierAccount,
+                                              QStringLiteral("Фактури ВФ")) +
+                       QStringLiteral("\r\n"))
+                          .toUtf8());
+    }
+    money::StatementTables tables;
+    money::StatementPartners statementPartners(conn(), [] { return app::DM1->shell.session(); });
+    statementPartners.load();
+    money::StatementLineRules lineRules(tables, statementPartners);
+    money::StatementImport import(tables);
+    EXPECT_EQ(import.run(statements.path()), 0);
+    ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
+    money::StatementPosting bank(conn(), s);
+    money::PostingChoices september;
+    september.od = QDate(Year, 9, 1);
+    september.doo = QDate(Year, 9, 30);
+    bank.post(voucherNumber(13), money::StatementSet::of(tables), september);
+    // The bank takes 400,000 and gives 250,000; the buyer's and the
+    // supplier's lines carry the payments.
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(13)),
+              (QStringList{"1000 0 400000.00 250000.00", "1200 56 0.00 400000.00", "2200 55 250000.00 0.00"}));
+
+    // Every voucher balances, the year as a whole too: 11 vouchers of 33
+    // lines, the receipts' 3 + 3 + 5, the invoice's 6, the day's 6 and the
+    // statement's 3.
     EXPECT_EQ(number("select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}), 0);
-    EXPECT_EQ(number("select count(*) from gkniga where kcg=? having sum(dolguva)=sum(pobaruva)", {s.kcg()}), 60);
+    EXPECT_EQ(number("select count(*) from gkniga where kcg=? having sum(dolguva)=sum(pobaruva)", {s.kcg()}), 59);
 
     // ==== The VAT return of the first quarter, in "УЈП образци" opened from
     // the overviews window.
