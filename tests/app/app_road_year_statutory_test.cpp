@@ -26,6 +26,7 @@
 #include "devices/simulated_register.h"
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
+#include "goods/stock.h"
 #include "ledger/journal/posting.h"
 #include "money/statement_import.h"
 #include "money/statement_lines.h"
@@ -416,6 +417,14 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     EXPECT_EQ(voucherLines(conn(), voucherNumber(18)),
               (QStringList{"1020 0 2360.00 0.00", "7425 0 0.00 2000.00", "2300 0 0.00 360.00", "6691 0 360.00 0.00",
                            "7010 0 2000.00 0.00", "6610 0 0.00 2360.00"}));
+    // The stock the documents leave: receipts − issues.
+    for (auto [mag, itemno, qty, value] : {std::tuple{"M1", "A1", "250", "25000"},   // 1,000 − 750; 250 × 100.00
+                                           {"M1", "A2", "200", "10000"},              // 800 − 600; 200 × 50.00
+                                           {"P1", "A1", "30", "3540"}}) {             // 50 − 20; 30 × 118.00
+        const goods::StockFigure stock = goods::stockOf(conn(), s.kcg(), QLatin1String(mag), QLatin1String(itemno));
+        EXPECT_EQ(stock.kolicina, cur(qty)) << mag << ' ' << itemno;
+        EXPECT_EQ(stock.iznos, cur(value)) << mag << ' ' << itemno;
+    }
 
     // The bank statement of 20 September from the bank's files: the buyer
     // pays 400,000, the firm pays the supplier 250,000; the lines find their
