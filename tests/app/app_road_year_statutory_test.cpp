@@ -412,8 +412,10 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     goods::postDocument(service, day.dokbroj1, voucherNumber(18), {});
     // The sales day's kind: the till, revenue (2,360 − 360), output VAT,
     // the VAT in the price released, the cost at selling value less VAT,
-    // the shop's stock. The margin stays on 6690: the day neither gains nor
-    // loses (revenue 2,000, cost 2,000).
+    // the shop's stock. The price difference of the goods sold stays on
+    // 6690 (the month's end moves it, which this road does not): the day
+    // neither gains nor loses (revenue 2,000, cost 2,000), and group 66
+    // holds the shop at 3,540 − 1,000 − 540 = 2,000.
     EXPECT_EQ(voucherLines(conn(), voucherNumber(18)),
               (QStringList{"1020 0 2360.00 0.00", "7425 0 0.00 2000.00", "2300 0 0.00 360.00", "6691 0 360.00 0.00",
                            "7010 0 2000.00 0.00", "6610 0 0.00 2360.00"}));
