@@ -1,8 +1,11 @@
 // The year-end road of the statutory reports, on the installation a first
-// start makes: a small trading firm's year 2026 in the ledger (the founders'
-// capital, a computer, goods bought at 18 % and 5 %, invoices at both rates
-// and a credit note, rent, pay, depreciation, the buyer's and the
-// supplier's payments), then
+// start makes: a small trading firm's year 2026, its first quarter's trade
+// as documents posted by their kinds (the goods bought at 18 % and 5 % as
+// receipts, the sales at both rates as an invoice, a shop's receipt and one
+// sales day on the register), the buyer's and the supplier's payments as a
+// bank statement imported and posted, the rest in the ledger (the founders'
+// capital, a computer, a credit note, the second half's goods and
+// invoices, rent, pay, depreciation), then
 // - the VAT return of the first quarter in "УЈП образци": its positions by
 //   the installed formulas, the check, the closing entry posted and its XML
 //   file read back; the second quarter's return and the year's returns in a
@@ -20,7 +23,17 @@
 #include "books/f_kupdob.h"
 #include "core/settings.h"
 #include "data/fields.h"
+#include "devices/simulated_register.h"
+#include "goods/f_vi.h"
+#include "goods/posting/posting.h"
+#include "goods/stock.h"
 #include "ledger/journal/posting.h"
+#include "money/statement_import.h"
+#include "money/statement_lines.h"
+#include "money/statement_posting.h"
+#include "money/statements.h"
+#include "retail/dm1_retail.h"
+#include "retail/f_vi_retail.h"
 #include "shell/glaven0.h"
 #include "statutory/annual.h"
 #include "statutory/f_obrazci.h"
@@ -29,12 +42,14 @@
 #include "support/program_run.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
+#include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "support/written_workbook.h"
 #include "road_start.h"
 #include "road_support.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -61,42 +76,34 @@ struct Line {
     const char* pobaruva;
 };
 struct Voucher {
+    int number;
     int month, day;
     const char* opis;
     QList<Line> lines;
 };
 
-// The firm's year, voucher by voucher (sub-0001 .. sub-0016).
+// The firm's vouchers of the year by number; the documents of the first
+// quarter post into 3 to 6 and 18, the bank statement of September into 13.
 const Voucher YearVouchers[] = {
-    {1, 2, "Основачки влог", {{"1000", 0, "200000", "0"}, {"9000", 0, "0", "200000"}}},
+    {1, 1, 2, "Основачки влог", {{"1000", 0, "200000", "0"}, {"9000", 0, "0", "200000"}}},
     // A computer at 60,000 + 18 % from the supplier.
-    {1, 15, "Фактура ВФ-11", {{"0120", 0, "60000", "0"}, {"1300", 0, "10800", "0"}, {"2200", 55, "0", "70800"}}},
-    // Goods at 18 % and at 5 %.
-    {2, 10, "Фактура ВФ-12", {{"6600", 0, "100000", "0"}, {"1300", 0, "18000", "0"}, {"2200", 55, "0", "118000"}}},
-    {2, 20, "Фактура ВФ-13", {{"6600", 0, "40000", "0"}, {"1301", 0, "2000", "0"}, {"2200", 55, "0", "42000"}}},
-    // Invoices at 18 % and 5 % with the cost of the goods sold.
-    {3, 10, "Фактура 1", {{"1200", 56, "177000", "0"}, {"7420", 0, "0", "150000"}, {"2300", 0, "0", "27000"},
-                          {"7010", 0, "75000", "0"}, {"6600", 0, "0", "75000"}}},
-    {3, 17, "Фактура 2", {{"1200", 56, "63000", "0"}, {"7420", 0, "0", "60000"}, {"2301", 0, "0", "3000"},
-                          {"7010", 0, "30000", "0"}, {"6600", 0, "0", "30000"}}},
-    // The credit note to invoice 1: 10,000 + 18 % taken back, in red.
-    {3, 25, "Книжно одобрение 1", {{"1200", 56, "-11800", "0"}, {"7420", 0, "0", "-10000"}, {"2300", 0, "0", "-1800"}}},
+    {2, 1, 15, "Фактура ВФ-11", {{"0120", 0, "60000", "0"}, {"1300", 0, "10800", "0"}, {"2200", 55, "0", "70800"}}},
+    // The credit note to the invoice: 10,000 + 18 % taken back, in red.
+    {7, 3, 25, "Книжно одобрение 1", {{"1200", 56, "-11800", "0"}, {"7420", 0, "0", "-10000"}, {"2300", 0, "0", "-1800"}}},
     // The second quarter: goods at 18 % at a higher price, an invoice.
-    {4, 5, "Фактура ВФ-14", {{"6600", 0, "80000", "0"}, {"1300", 0, "14400", "0"}, {"2200", 55, "0", "94400"}}},
-    {4, 15, "Фактура 3", {{"1200", 56, "236000", "0"}, {"7420", 0, "0", "200000"}, {"2300", 0, "0", "36000"},
-                          {"7010", 0, "90000", "0"}, {"6600", 0, "0", "90000"}}},
-    {6, 30, "Закупнина", {{"4400", 0, "30000", "0"}, {"1000", 0, "0", "30000"}}},
+    {8, 4, 5, "Фактура ВФ-14", {{"6600", 0, "80000", "0"}, {"1300", 0, "14400", "0"}, {"2200", 55, "0", "94400"}}},
+    {9, 4, 15, "Фактура 3", {{"1200", 56, "236000", "0"}, {"7420", 0, "0", "200000"}, {"2300", 0, "0", "36000"},
+                             {"7010", 0, "90000", "0"}, {"6600", 0, "0", "90000"}}},
+    {10, 6, 30, "Закупнина", {{"4400", 0, "30000", "0"}, {"1000", 0, "0", "30000"}}},
     // The year's pay: gross 120,000, nets 84,000, tax and contributions 36,000; paid.
-    {7, 31, "Плати", {{"4200", 0, "120000", "0"}, {"2400", 0, "0", "84000"}, {"2341", 0, "0", "36000"}}},
-    {8, 5, "Исплата плати", {{"2400", 0, "84000", "0"}, {"2341", 0, "36000", "0"}, {"1000", 0, "0", "120000"}}},
-    {9, 20, "Извод", {{"1000", 0, "400000", "0"}, {"1200", 56, "0", "400000"}, {"2200", 55, "250000", "0"},
-                      {"1000", 0, "0", "250000"}}},
-    {10, 12, "Фактура 4", {{"1200", 56, "105000", "0"}, {"7420", 0, "0", "100000"}, {"2301", 0, "0", "5000"},
-                           {"7010", 0, "20000", "0"}, {"6600", 0, "0", "20000"}}},
+    {11, 7, 31, "Плати", {{"4200", 0, "120000", "0"}, {"2400", 0, "0", "84000"}, {"2341", 0, "0", "36000"}}},
+    {12, 8, 5, "Исплата плати", {{"2400", 0, "84000", "0"}, {"2341", 0, "36000", "0"}, {"1000", 0, "0", "120000"}}},
+    {14, 10, 12, "Фактура 4", {{"1200", 56, "105000", "0"}, {"7420", 0, "0", "100000"}, {"2301", 0, "0", "5000"},
+                               {"7010", 0, "20000", "0"}, {"6600", 0, "0", "20000"}}},
     // The computer written off at 20 % a year.
-    {12, 31, "Амортизација", {{"4311", 0, "12000", "0"}, {"0192", 0, "0", "12000"}}},
+    {15, 12, 31, "Амортизација", {{"4311", 0, "12000", "0"}, {"0192", 0, "0", "12000"}}},
     // The profit tax: 10 % of the profit before tax 123,000 (below).
-    {12, 31, "Данок на добивка", {{"8100", 0, "12300", "0"}, {"2320", 0, "0", "12300"}}},
+    {16, 12, 31, "Данок на добивка", {{"8100", 0, "12300", "0"}, {"2320", 0, "0", "12300"}}},
 };
 
 // The registry's definitions of form set 450 the road files (balance sheet
@@ -166,9 +173,7 @@ protected:
     void postYear()
     {
         ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
-        int n = 0;
         for (const Voucher& v : YearVouchers) {
-            ++n;
             ledger::PostingService::Options at;
             at.voucherDate = QDate(Year, v.month, v.day);
             ledger::Preview preview;
@@ -180,10 +185,10 @@ protected:
                 p.opis = QString::fromUtf8(v.opis);
                 p.dolguva = cur(l.dolguva);
                 p.pobaruva = cur(l.pobaruva);
-                p.dokbroj1 = QStringLiteral("road-%1").arg(n);
+                p.dokbroj1 = QStringLiteral("road-%1").arg(v.number);
                 preview.push_back(p);
             }
-            service.postIntoVoucher(voucherNumber(n), preview, at);
+            service.postIntoVoucher(voucherNumber(v.number), preview, at);
         }
     }
 
@@ -272,9 +277,201 @@ protected:
 TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear)
 {
     postYear();
-    // Every voucher balances, the year as a whole too.
+
+    // ==== The first quarter's trade as documents. The warehouse M1 with
+    // receipts and dispatch notes posting by the installed kinds PRD and
+    // ISK, the shop P1 of price group 1 whose receipts post at selling
+    // prices (PRDP) and whose sales days post by DP; flour at 18 % (tariff
+    // 1), sugar at 5 % (tariff 2).
+    test::Scenario(conn(), s)
+        .warehouse(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("isk")})
+        .warehouse(QStringLiteral("P1"), {QStringLiteral("prd"), QStringLiteral("DP")})
+        .item(QStringLiteral("A1"), QStringLiteral("Брашно"), 1)
+        .item(QStringLiteral("A2"), QStringLiteral("Шеќер"), 2);
+    conn().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
+    conn().exec(QStringLiteral("update mag_dok set vidkn=if(mag='P1' and dok='prd', 'PRDP', upper(dok))"));
+    goods::Dm1Goods& goods = app::DM1->goods;
+    sales::Dm1Sales& salesPart = app::DM1->sales;
+    goods.vlezSwitches = {true, true};
+    goods.izlezSwitches = {true, true};
+    ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
+
+    // The goods of February typed on the incoming tab: 1,000 × A1 at 100.00
+    // on the supplier's invoice ВФ-12, 800 × A2 at 50.00 on ВФ-13.
+    const QString flour = enterReceipt(QStringLiteral("M1"), QStringLiteral("prd"), QDate(Year, 2, 10),
+                                       {55, QStringLiteral("ВФ-12")}, {{"A1", "1000", "100"}});
+    expectFigures(conn(), flour, {{"osn1", "100000"},         // 1,000 × 100.00
+                                  {"ddv1", "18000"},          // 18 % of 100,000
+                                  {"dolguva_m1", "100000"},   // into stock at purchase price
+                                  {"pobaruva_f", "118000"}}); // owed to the supplier
+    goods::postDocument(service, flour, voucherNumber(3), {});
+    const QString sugar = enterReceipt(QStringLiteral("M1"), QStringLiteral("prd"), QDate(Year, 2, 20),
+                                       {55, QStringLiteral("ВФ-13")}, {{"A2", "800", "50"}});
+    expectFigures(conn(), sugar, {{"osn2", "40000"},          // 800 × 50.00
+                                  {"ddv2", "2000"},           // 5 % of 40,000
+                                  {"dolguva_m1", "40000"},
+                                  {"pobaruva_f", "42000"}});
+    goods::postDocument(service, sugar, voucherNumber(4), {});
+    // The receipt's kind: stock (A), input VAT 18 % (B) or 5 % (C), the
+    // supplier (E).
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(3)),
+              (QStringList{"6600 0 100000.00 0.00", "1300 0 18000.00 0.00", "2200 55 0.00 118000.00"}));
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(4)),
+              (QStringList{"6600 0 40000.00 0.00", "1301 0 2000.00 0.00", "2200 55 0.00 42000.00"}));
+
+    // The sales of March on the outgoing tab: one invoice to the buyer,
+    // 750 × A1 at 200.00 and 600 × A2 at 100.00 without VAT; the
+    // selling-price column takes the price with VAT: 200.00 × 1.18 = 236.00
+    // and 100.00 × 1.05 = 105.00.
+    sessionColumns({{"mag_iz", "M1"}, {"dok_iz", "isk"}});
+    for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz}) {
+        q->close();
+        q->open();
+    }
+    ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1")));
+    ASSERT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk")));
+    ASSERT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
+    goods.Qizlez1.edit();
+    goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("56"));
+    goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(QDate(Year, 3, 10));
+    salesPart.Qizapdate();
+    EXPECT_EQ(salesPart.nextInvoice(), 1);   // "Фактура": the kind's first invoice number
+    const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    EXPECT_EQ(goods.Qizlez1.fieldByName(QStringLiteral("faktura"))->asString(), QStringLiteral("00001-26"));
+    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "750", "236"}, {"A2", "600", "105"}}) {
+        goods.Qizlez2.append();
+        type(goods.Qizlez2, "itemno", QLatin1String(itemno));
+        type(goods.Qizlez2, "kol0", QLatin1String(kol0));
+        type(goods.Qizlez2, "cena0", QLatin1String(cena0));
+        goods.Qizlez2.post();
+    }
+    salesPart.applyIssueLines();
+    goods.QIzlez2_total();
+    salesPart.Qizapdate();
+    expectFigures(conn(), invoice, {{"osn1", "150000"},          // 750 × 200.00
+                                    {"ddv1", "27000"},           // 18 % of 150,000
+                                    {"osn2", "60000"},           // 600 × 100.00
+                                    {"ddv2", "3000"},            // 5 % of 60,000
+                                    {"dolguva_f", "240000"},     // the buyer owes 150,000 + 27,000 + 60,000 + 3,000
+                                    {"pobaruva_m1", "105000"}}); // out of stock at purchase price: 750 × 100 + 600 × 50
+    goods::postDocument(service, invoice, voucherNumber(5), {});
+    // The dispatch note's kind: the buyer, revenue, output VAT 18 % and 5 %,
+    // the cost of goods sold out of stock.
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(5)),
+              (QStringList{"1200 56 240000.00 0.00", "7420 0 0.00 210000.00", "2300 0 0.00 27000.00",
+                           "2301 0 0.00 3000.00", "7010 0 105000.00 0.00", "6600 0 0.00 105000.00"}));
+
+    // The shop's receipt: 50 × A1 at 80.00 on the supplier's invoice ВФ-20,
+    // to be sold at 118.00 with VAT.
+    const QString shopReceipt = enterReceipt(QStringLiteral("P1"), QStringLiteral("prd"), QDate(Year, 3, 3),
+                                             {55, QStringLiteral("ВФ-20")}, {{"A1", "50", "80", "118"}});
+    expectFigures(conn(), shopReceipt, {{"osn1", "4000"},         // 50 × 80.00
+                                        {"ddv1", "720"},          // 18 % of 4,000
+                                        {"pobaruva_f", "4720"},   // owed to the supplier: 4,000 + 720
+                                        {"dolguva_m1", "5900"},   // into the shop at selling price: 50 × 118.00
+                                        {"ddv01", "900"},         // the VAT in the selling value: 5,900 × 18 / 118
+                                        {"v6690", "1000"}});      // the margin: 5,900 − 4,000 − 900
+    goods::postDocument(service, shopReceipt, voucherNumber(6), {});
+    // Stock at selling price (A), input VAT (B), the supplier (E), the
+    // margin (F) and the VAT in the price (G).
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(6)),
+              (QStringList{"6610 0 5900.00 0.00", "1300 0 720.00 0.00", "2200 55 0.00 4720.00", "6690 0 0.00 1000.00",
+                           "6691 0 0.00 900.00"}));
+
+    // The shop's sales day of 25 March: one bill of 20 × A1 at 118.00 sent
+    // to the simulated register over its line.
+    devices::SimulatedRegister reg;
+    devices::SimulatedRegisterServer registerLine(reg);
+    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), registerLine.address());
+    sessionColumns({{"prod_mp", "P1"}, {"kasa2", "1"}, {"vidfisk", "S"}, {"port", "2"}});
+    retail::Dm1Retail& shop = app::DM1->retail;
+    const retail::Dm1Retail::DayOpening day = shop.activateDay({QStringLiteral("25-03-26"), QStringLiteral("1")});
+    ASSERT_EQ(day.outcome, retail::Dm1Retail::DayOutcome::Opened) << qPrintable(day.message);
+    ASSERT_GT(shop.nextBill(), 0);
+    if (shop.Qpblok.isEmpty())
+        shop.Qpblok.append();
+    else
+        shop.Qpblok.edit();
+    type(shop.Qpblok, "itemno", QStringLiteral("A1"));
+    type(shop.Qpblok, "staracena", QStringLiteral("118"));
+    type(shop.Qpblok, "kol0", QStringLiteral("20"));
+    shop.Qpblok.post();
+    retail::RetailTab* till = goods::f_vi->findChild<retail::RetailTab*>();
+    ASSERT_NE(till, nullptr);
+    EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
+    const auto bills = reg.receipts();
+    ASSERT_EQ(bills.size(), 1u);
+    EXPECT_EQ(bills[0].lines.qty[0], cur("20"));
+    EXPECT_EQ(bills[0].lines.price[0], cur("118"));
+    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
+    // The day's totals from its bill, and its posting.
+    goods.retailDayTotals(day.dokbroj1);
+    expectFigures(conn(), day.dokbroj1, {{"ddv1", "360"},            // 2,360 − 2,360 / 1.18
+                                         {"dolguva_f", "2360"},      // the till takes 20 × 118.00
+                                         {"pobaruva_m1", "2360"}});  // out of the shop at selling price
+    goods::postDocument(service, day.dokbroj1, voucherNumber(18), {});
+    // The sales day's kind: the till, revenue (2,360 − 360), output VAT,
+    // the VAT in the price released, the cost at selling value less VAT,
+    // the shop's stock. The price difference of the goods sold stays on
+    // 6690 (the month's end moves it, which this road does not): the day
+    // neither gains nor loses (revenue 2,000, cost 2,000), and group 66
+    // holds the shop at 3,540 − 1,000 − 540 = 2,000.
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(18)),
+              (QStringList{"1020 0 2360.00 0.00", "7425 0 0.00 2000.00", "2300 0 0.00 360.00", "6691 0 360.00 0.00",
+                           "7010 0 2000.00 0.00", "6610 0 0.00 2360.00"}));
+    // The stock the documents leave: receipts − issues.
+    for (auto [mag, itemno, qty, value] : {std::tuple{"M1", "A1", "250", "25000"},   // 1,000 − 750; 250 × 100.00
+                                           {"M1", "A2", "200", "10000"},              // 800 − 600; 200 × 50.00
+                                           {"P1", "A1", "30", "3540"}}) {             // 50 − 20; 30 × 118.00
+        const goods::StockFigure stock = goods::stockOf(conn(), s.kcg(), QLatin1String(mag), QLatin1String(itemno));
+        EXPECT_EQ(stock.kolicina, cur(qty)) << mag << ' ' << itemno;
+        EXPECT_EQ(stock.iznos, cur(value)) << mag << ' ' << itemno;
+    }
+
+    // The bank statement of 20 September from the bank's files: the buyer
+    // pays 400,000, the firm pays the supplier 250,000; the lines find their
+    // partners by the counter accounts.
+    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {OwnAccount, s.knig, s.client}));
+    QTemporaryDir statements;
+    {
+        QFile headers(QDir(statements.path()).filePath(QStringLiteral("0001.300")));
+        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
+        headers.write(test::komercijalnaHeader(OwnAccount, 1, QStringLiteral("2026-09-20"), 250000, 400000).toUtf8() +
+                      "\r\n");
+        QFile entries(QDir(statements.path()).filePath(QStringLiteral("0002.300")));
+        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+        entries.write((test::komercijalnaLine(OwnAccount, QStringLiteral("Купувач"), 0, test::zeros(400000, 16),
+                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), BuyerAccount,
+                                              QStringLiteral("Фактури")) +
+                       QStringLiteral("\r\n") +
+                       test::komercijalnaLine(OwnAccount, QStringLiteral("Добавувач"), 250000, test::zeros(0, 16),
+                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), SupplierAccount,
+                                              QStringLiteral("Фактури ВФ")) +
+                       QStringLiteral("\r\n"))
+                          .toUtf8());
+    }
+    money::StatementTables tables;
+    money::StatementPartners statementPartners(conn(), [] { return app::DM1->shell.session(); });
+    statementPartners.load();
+    money::StatementLineRules lineRules(tables, statementPartners);
+    money::StatementImport import(tables);
+    EXPECT_EQ(import.run(statements.path()), 0);
+    ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
+    money::StatementPosting bank(conn(), s);
+    money::PostingChoices september;
+    september.od = QDate(Year, 9, 1);
+    september.doo = QDate(Year, 9, 30);
+    bank.post(voucherNumber(13), money::StatementSet::of(tables), september);
+    // The bank takes 400,000 and gives 250,000; the buyer's and the
+    // supplier's lines carry the payments.
+    EXPECT_EQ(voucherLines(conn(), voucherNumber(13)),
+              (QStringList{"1000 0 400000.00 250000.00", "1200 56 0.00 400000.00", "2200 55 250000.00 0.00"}));
+
+    // Every voucher balances, the year as a whole too: 11 vouchers of 33
+    // lines, the receipts' 3 + 3 + 5, the invoice's 6, the day's 6 and the
+    // statement's 3.
     EXPECT_EQ(number("select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}), 0);
-    EXPECT_EQ(number("select count(*) from gkniga where kcg=? having sum(dolguva)=sum(pobaruva)", {s.kcg()}), 53);
+    EXPECT_EQ(number("select count(*) from gkniga where kcg=? having sum(dolguva)=sum(pobaruva)", {s.kcg()}), 59);
 
     // ==== The VAT return of the first quarter, in "УЈП образци" opened from
     // the overviews window.
@@ -304,23 +501,25 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
         const char* shown;
     };
     for (const Box& b : {
-             Box{"pole01", "140.000"},   // 2300 credits 27,000 − 1,800 (the credit note) = 25,200; / 0.18
-             {"pole02", "25.200"},
-             {"pole05", "60.000"},       // 2301 credits 3,000 / 0.05
+             Box{"pole01", "142.000"},   // 2300 credits: the invoice 27,000 + the day 360 − 1,800 (the
+                                         // credit note) = 25,560; / 0.18
+             {"pole02", "25.560"},
+             {"pole05", "60.000"},       // 2301 credits: the invoice's 3,000 / 0.05
              {"pole06", "3.000"},
-             {"pole21", "200.000"},      // 1300 debits (10,800 + 18,000) / 0.18 + 1301 debits 2,000 / 0.05
-             {"pole22", "30.800"},       // 28,800 + 2,000
-             {"pole20", "28.200"},       // 25,200 + 3,000
-             {"pole29", "30.800"},       // 22
-             {"pole31", "-2.600"},       // 28,200 − 30,800: a claim
+             {"pole21", "204.000"},      // 1300 debits: the computer 10,800 + ВФ-12 18,000 + the shop's 720
+                                         // = 29,520; / 0.18 = 164,000; + 1301 debits 2,000 / 0.05
+             {"pole22", "31.520"},       // 29,520 + 2,000
+             {"pole20", "28.560"},       // 25,560 + 3,000
+             {"pole29", "31.520"},       // 22
+             {"pole31", "-2.960"},       // 28,560 − 31,520: a claim
          })
         EXPECT_EQ(obrazci.boxes.value(QLatin1String(b.field))->text(), QLatin1String(b.shown)) << b.field;
     // The second quarter's invoice and goods are not in it; the check
-    // marks nothing: 140,000 × 18 % = 25,200, 60,000 × 5 % = 3,000.
+    // marks nothing: 142,000 × 18 % = 25,560, 60,000 × 5 % = 3,000.
     for (const char* field : {"pole01", "pole02", "pole05", "pole06"})
         EXPECT_FALSE(obrazci.marked(QLatin1String(field))) << field;
     EXPECT_EQ(number("select pole31 from obrazcik0 where knig=? and client=? and godina=? and no=1", {s.knig, s.client, Year}),
-              -2600);
+              -2960);
 
     // The closing entry into voucher 0017: every VAT account the positions
     // read closed by its quarter's turnover, the claim on 1309.
@@ -331,11 +530,11 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     EXPECT_EQ(obrazci.Label132->text(), QStringLiteral("0"));
     ASSERT_TRUE(obrazci.Button12->isEnabled());
     test::click(obrazci.Button12);
-    EXPECT_EQ(voucherLines(conn(), vatVoucher), (QStringList{"2300 0 25200.00 0.00",     // 02: 2300p
+    EXPECT_EQ(voucherLines(conn(), vatVoucher), (QStringList{"2300 0 25560.00 0.00",     // 02: 2300p
                                                              "2301 0 3000.00 0.00",      // 06: 2301p
-                                                             "1300 0 0.00 28800.00",     // 22: 1300d
+                                                             "1300 0 0.00 29520.00",     // 22: 1300d
                                                              "1301 0 0.00 2000.00",      // 22: 1301d
-                                                             "1309 0 2600.00 0.00"}));   // 31: −2,600, a claim
+                                                             "1309 0 2960.00 0.00"}));   // 31: −2,960, a claim
 
     // Every line dated the quarter's end, described by the quarter, under
     // the return's key, noting the position that closed it.
@@ -349,10 +548,10 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                            "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 22",
                            "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 22",
                            "2026-03-31 ДДВ 01-03м/2026 " + s.kcg() + "#DDV-04 1 31"}));
-    // The returns grid: the quarter, VAT due 28,200, deductible 30,800, the
+    // The returns grid: the quarter, VAT due 28,560, deductible 31,520, the
     // claim and the voucher.
     EXPECT_EQ(test::gridRows(obrazci.DBGrid1),
-              (QStringList{"1|01-01-26|31-03-26|28.200|30.800|-2.600|0|" + vatVoucher}));
+              (QStringList{"1|01-01-26|31-03-26|28.560|31.520|-2.960|0|" + vatVoucher}));
 
     // The XML file ("Креирање на XML фајл"): UTF-8 with its declaration,
     // the elements in their order, whole denars, the signatories.
@@ -399,16 +598,16 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
                              {"datumdo", "31/03/2026"},
                              {"rok_podnesuvanje", "25/04/2026"},   // 31 March + 25 days: in April
                              {"ispravka", "false"},
-                             {"input01", "140000"},
-                             {"input02", "25200"},
+                             {"input01", "142000"},
+                             {"input02", "25560"},
                              {"input03", "0"},
                              {"input05", "60000"},
                              {"input06", "3000"},
-                             {"input20", "28200"},
-                             {"input21", "200000"},
-                             {"input22", "30800"},
-                             {"input29", "30800"},
-                             {"input31", "-2600"},   // a claim, with its minus
+                             {"input20", "28560"},
+                             {"input21", "204000"},
+                             {"input22", "31520"},
+                             {"input29", "31520"},
+                             {"input31", "-2960"},   // a claim, with its minus
                              {"vrakanje", "false"},
                              {"vkupno_tabela", "0"},
                              {"sostojba_na", ""},
@@ -459,12 +658,12 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
         int col;   // position + 1
         double q1, q2, total;
     };
-    for (const Column& c : {Column{2, 140000, 200000, 340000},   // 01
-                            {3, 25200, 36000, 61200},            // 02
+    for (const Column& c : {Column{2, 142000, 200000, 342000},   // 01
+                            {3, 25560, 36000, 61560},            // 02
                             {6, 60000, 0, 60000},                // 05
-                            {22, 200000, 80000, 280000},         // 21
-                            {23, 30800, 14400, 45200},           // 22
-                            {32, -2600, 21600, 19000}}) {        // 31
+                            {22, 204000, 80000, 284000},         // 21
+                            {23, 31520, 14400, 45920},           // 22
+                            {32, -2960, 21600, 18640}}) {        // 31
         EXPECT_EQ(book.computed(4, c.col), c.q1) << c.col;
         EXPECT_EQ(book.computed(5, c.col), c.q2) << c.col;
         EXPECT_EQ(book.computed(6, c.col), c.total) << c.col;
@@ -491,17 +690,21 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
         firstColumn << row.section(u'|', 2, 2) + u' ' + row.section(u'|', 4, 4);
     EXPECT_EQ(firstColumn, (QStringList{
                                "002 48.000",    // 0120 60,000 − 0192 12,000
-                               "036 5.000",     // 6600: 220,000 in − 215,000 out
-                               "045 186.200",   // 1200 569,200 − 400,000; 1300 43,200 − 28,800; 1309 2,600
-                               "062 200.000",   // 1000: 600,000 − 400,000
-                               "063 439.200",   // total assets: 48,000 + 5,000 + 186,200 + 200,000
+                               "036 7.000",     // 6600: 220,000 in − 215,000 out = 5,000; the shop: 6610
+                                                // 5,900 − 2,360, 6690 −1,000, 6691 −900 + 360: 2,000
+                               "045 186.560",   // 1200 240,000 + 236,000 + 105,000 − 11,800 − 400,000 = 169,200;
+                                                // 1300 43,920 − 29,520; 1309 2,960
+                               "062 202.360",   // 1000: 600,000 − 400,000; 1020: the day's 2,360
+                               "063 443.920",   // total assets: 48,000 + 7,000 + 186,560 + 202,360
                                "065 200.000",   // 9000
-                               "076 110.700",   // 500,000 − 215,000 − 120,000 − 12,000 − 30,000 − 12,300
-                               "085 128.500",   // 2200 75,200; 2300 36,000; 2301 5,000; 2320 12,300
-                               "111 439.200",   // total liabilities: 200,000 + 110,700 + 128,500
-                               "201 500.000",   // 7420: 150,000 + 60,000 − 10,000 + 200,000 + 100,000
-                               "207 377.000",   // 7010 215,000; 4200 120,000; 4311 12,000; 4400 30,000
-                               "250 123.000",   // profit before tax: 500,000 − 377,000
+                               "076 110.700",   // 502,000 − 217,000 − 120,000 − 12,000 − 30,000 − 12,300
+                               "085 133.220",   // 2200 329,920 − 250,000 = 79,920; 2300 36,000; 2301 5,000;
+                                                // 2320 12,300
+                               "111 443.920",   // total liabilities: 200,000 + 110,700 + 133,220
+                               "201 502.000",   // 7420: 210,000 − 10,000 + 200,000 + 100,000; 7425 2,000
+                               "207 379.000",   // 7010 105,000 + 2,000 + 90,000 + 20,000; 4200 120,000;
+                                                // 4311 12,000; 4400 30,000
+                               "250 123.000",   // profit before tax: 502,000 − 379,000
                                "252 12.300",    // 8100
                                "255 110.700"})) // net: the year's profit in the balance sheet
         << qPrintable(test::gridRows(xml.DBGrid1).join(u'\n'));
@@ -513,12 +716,14 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
         if (QStringList{"10", "12", "13", "23", "74", "81"}.contains(row.section(u'|', 0, 0)))
             groups << row.section(u'|', 0, 3);
     EXPECT_EQ(groups, (QStringList{
-                          "10|600.000|400.000|200.000",    // in 200,000 + 400,000; out 30,000 + 120,000 + 250,000
-                          "12|569.200|400.000|169.200",    // 177,000 + 63,000 − 11,800 + 236,000 + 105,000; paid 400,000
-                          "13|47.800|30.800|17.000",       // 1300 43,200 + 1301 2,000 + 1309 2,600; closed 28,800 + 2,000
-                          "23|64.200|117.500|-53.300",     // VAT closed 25,200 + 3,000, pay taxes 36,000 paid;
-                                                           // VAT 61,200 + 8,000, tax 12,300, pay taxes 36,000
-                          "74|0|500.000|-500.000",         // the invoices less the credit note
+                          "10|602.360|400.000|202.360",    // 1000 in 200,000 + 400,000, out 30,000 + 120,000
+                                                           // + 250,000; 1020 the day's 2,360
+                          "12|569.200|400.000|169.200",    // 240,000 − 11,800 + 236,000 + 105,000; paid 400,000
+                          "13|48.880|31.520|17.360",       // 1300 10,800 + 18,000 + 720 + 14,400; 1301 2,000;
+                                                           // 1309 2,960; closed 29,520 + 2,000
+                          "23|64.560|117.860|-53.300",     // VAT closed 25,560 + 3,000, pay taxes 36,000 paid;
+                                                           // VAT 61,560 + 8,000, tax 12,300, pay taxes 36,000
+                          "74|0|502.000|-502.000",         // the invoices less the credit note, the shop's day
                           "81|12.300|0|12.300"}));
 
     // The final calculation ("Рекалкулирај" with "Со прва пресметка"): the
@@ -534,8 +739,8 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // The decision on the year's result ("Одлука"): revenue 201, expenses
     // 207, the profit before and after the tax 252.
     const statutory::Decision decision = statutory::AnnualAccounts(conn(), dm3).decision(450);
-    EXPECT_EQ(decision.prihodi, 500000);
-    EXPECT_EQ(decision.rashodi, 377000);
+    EXPECT_EQ(decision.prihodi, 502000);
+    EXPECT_EQ(decision.rashodi, 379000);
     EXPECT_EQ(decision.rezultat, 123000);
     EXPECT_EQ(decision.danok, 12300);
     EXPECT_EQ(decision.neto, 110700);
@@ -557,7 +762,7 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // параметри": now everything passes.
     dm3.Qxml03.edit();
     data::F(dm3.Qxml03, "dejnost0")->setAsInteger(4690);
-    data::F(dm3.Qxml03, "prihod0")->setAsInteger(500000);
+    data::F(dm3.Qxml03, "prihod0")->setAsInteger(502000);
     dm3.Qxml03.post();
     test::click(xml.Button5);
     EXPECT_EQ(xml.Memo1->toPlainText().split(u'\n'),
@@ -603,10 +808,10 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     }
     // Form 35 the activity and its revenue, 36 and 37 the positions with a
     // final other than 0 in whole denars, 38 none.
-    EXPECT_EQ(forms, (QStringList{"35:4690=500000",
-                                  "36:002=48000 036=5000 045=186200 062=200000 063=439200 065=200000 076=110700"
-                                  " 085=128500 111=439200",
-                                  "37:201=500000 207=377000 250=123000 252=12300 255=110700", "38:"}));
+    EXPECT_EQ(forms, (QStringList{"35:4690=502000",
+                                  "36:002=48000 036=7000 045=186560 062=202360 063=443920 065=200000 076=110700"
+                                  " 085=133220 111=443920",
+                                  "37:201=502000 207=379000 250=123000 252=12300 255=110700", "38:"}));
     EXPECT_EQ(account.firstChildElement(QStringLiteral("Statement")).text(),
               QStringLiteral("Изјавувам, под морална, материјална и кривична одговорност, дека податоците во годишната "
                              "сметка се точни и вистинити."));
