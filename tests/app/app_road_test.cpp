@@ -108,6 +108,9 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     sales::Dm1Sales& salesPart = app::DM1->sales;
     goods.vlezSwitches = {true, true};
     goods.izlezSwitches = {true, true};
+    // The bureau keeps open items on its receivable and payable accounts.
+    conn().exec(data::Sql("update clients set f_otvoreni=1 where knig=? and client=?", {s.knig, s.client}));
+    scenario.accountPair(QStringLiteral("1200"), QStringLiteral("2200"));
     ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
 
     // ---- The founders' capital paid into the bank.
@@ -284,7 +287,7 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // ---- The bank statement of 20 March: the buyer pays the invoice, the
     // bureau pays the supplier's two invoices (2230 + 472 = 2702); the
     // lines find their partners by the counter accounts, the payments
-    // close the open items.
+    // close the open items (the bureau keeps them on its pair of accounts).
     const QString ownAccount = OwnAccount;
     conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {ownAccount, s.knig, s.client}));
     QTemporaryDir statements;
@@ -313,13 +316,17 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     EXPECT_EQ(import.run(statements.path()), 0);
     ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
     money::StatementPosting bank(conn(), s);
+    EXPECT_EQ(bank.openItems(QStringLiteral("1200"), 56).size(), 1u);
+    EXPECT_EQ(bank.openItems(QStringLiteral("2200"), 55).size(), 2u);
     money::PostingChoices march;
     march.od = QDate(Year, 3, 1);
     march.doo = QDate(Year, 3, 31);
     march.openItems = true;
     const QString bankVoucher = sub + QStringLiteral("-0006");
     bank.post(bankVoucher, money::StatementSet::of(tables), march);
-    EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2702.00 0.00"}));
+    // The supplier's payment split over its two open invoices, the older first.
+    EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2230.00 0.00",
+                                               "2200 55 472.00 0.00"}));
     EXPECT_TRUE(bank.openItems(QStringLiteral("1200"), 56).empty());
     EXPECT_TRUE(bank.openItems(QStringLiteral("2200"), 55).empty());
 
@@ -430,7 +437,8 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
                                     bankVoucher + QStringLiteral(" 0.00 1440.00")}},   // its payment
                           Card{55, {receiptVoucher + QStringLiteral(" 0.00 2230.00"),  // ВФ-1
                                     shopVoucher + QStringLiteral(" 0.00 472.00"),      // ВФ-2
-                                    bankVoucher + QStringLiteral(" 2702.00 0.00")}}}) { // both paid
+                                    bankVoucher + QStringLiteral(" 2230.00 0.00"),     // ВФ-1 paid
+                                    bankVoucher + QStringLiteral(" 472.00 0.00")}}}) { // ВФ-2 paid
         ledger::CardSelection partner;
         partner.firma = c.firma;
         partner.cfirma = s.cfirma(c.firma);

@@ -26,6 +26,9 @@ using namespace test::road;
 TEST_F(RoadWindowTest, AReceiptAnInvoiceTheirPaymentsAndTheVatBookInTheWindows)
 {
     goods::Dm1Goods& goods = app::DM1->goods;
+    // The bureau keeps open items on its receivable and payable accounts.
+    conn().exec(data::Sql("update clients set f_otvoreni=1 where knig=? and client=?", {s.knig, s.client}));
+    test::Scenario(conn(), s).accountPair(QStringLiteral("1200"), QStringLiteral("2200"));
 
     // ---- The receipt on the incoming tab: M1, "Приемница", "Може
     // промени", "Може нов", "Нов"; the date, the supplier and the invoice
@@ -115,6 +118,11 @@ TEST_F(RoadWindowTest, AReceiptAnInvoiceTheirPaymentsAndTheVatBookInTheWindows)
     // "Импорт на извод", "Импорт од фајлови", the voucher, "Отворени
     // ставки", "Пренеси во финансии": both open items closed.
     conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {OwnAccount, s.knig, s.client}));
+    {
+        const money::StatementPosting open(conn(), s);
+        EXPECT_EQ(open.openItems(QStringLiteral("1200"), 56).size(), 1u);
+        EXPECT_EQ(open.openItems(QStringLiteral("2200"), 55).size(), 1u);
+    }
     test::ProgramRun::menuItem("Importnaizvod1")->trigger();
     money::Tf_izvodi* bank = money::f_izvodi;
     ASSERT_NE(bank, nullptr);
