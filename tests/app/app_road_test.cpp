@@ -26,10 +26,7 @@
 #include "ledger/reports/trialbalance.h"
 #include "money/cashbook.h"
 #include "money/cashposting.h"
-#include "money/statement_import.h"
-#include "money/statement_lines.h"
 #include "money/statement_posting.h"
-#include "money/statements.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/payroll_posting.h"
@@ -42,7 +39,6 @@
 #include "support/print_text.h"
 #include "support/program_run.h"
 #include "support/scenario.h"
-#include "support/statement_files.h"
 #include "support/testdb.h"
 #include "road_start.h"
 #include "road_support.h"
@@ -50,7 +46,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -288,42 +283,21 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // bureau pays the supplier's two invoices (2230 + 472 = 2702); the
     // lines find their partners by the counter accounts, the payments
     // close the open items (the bureau keeps them on its pair of accounts).
-    const QString ownAccount = OwnAccount;
-    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {ownAccount, s.knig, s.client}));
-    QTemporaryDir statements;
     {
-        QFile headers(QDir(statements.path()).filePath(QStringLiteral("0001.300")));
-        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
-        // Paid out 2702 (the supplier), received 1440 (the buyer).
-        headers.write(test::komercijalnaHeader(ownAccount, 1, QStringLiteral("2026-03-20"), 2702, 1440).toUtf8() + "\r\n");
-        QFile entries(QDir(statements.path()).filePath(QStringLiteral("0002.300")));
-        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
-        entries.write((test::komercijalnaLine(ownAccount, QStringLiteral("Купувач"), 0, test::zeros(1440, 16),
-                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), BuyerAccount,
-                                              QStringLiteral("Фактура ") + faktura) +
-                       QStringLiteral("\r\n") +
-                       test::komercijalnaLine(ownAccount, QStringLiteral("Добавувач"), 2702, test::zeros(0, 16),
-                                              QStringLiteral("2026-03-20"), QStringLiteral("930"), SupplierAccount,
-                                              QStringLiteral("Фактури ВФ-1, ВФ-2")) +
-                       QStringLiteral("\r\n"))
-                          .toUtf8());
+        const money::StatementPosting open(conn(), s);
+        EXPECT_EQ(open.openItems(QStringLiteral("1200"), 56).size(), 1u);
+        EXPECT_EQ(open.openItems(QStringLiteral("2200"), 55).size(), 2u);
     }
-    money::StatementTables tables;
-    money::StatementPartners statementPartners(conn(), [] { return app::DM1->shell.session(); });
-    statementPartners.load();
-    money::StatementLineRules lineRules(tables, statementPartners);
-    money::StatementImport import(tables);
-    EXPECT_EQ(import.run(statements.path()), 0);
-    ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
-    money::StatementPosting bank(conn(), s);
-    EXPECT_EQ(bank.openItems(QStringLiteral("1200"), 56).size(), 1u);
-    EXPECT_EQ(bank.openItems(QStringLiteral("2200"), 55).size(), 2u);
     money::PostingChoices march;
     march.od = QDate(Year, 3, 1);
     march.doo = QDate(Year, 3, 31);
     march.openItems = true;
     const QString bankVoucher = sub + QStringLiteral("-0006");
-    bank.post(bankVoucher, money::StatementSet::of(tables), march);
+    postStatement(OwnAccount, QStringLiteral("2026-03-20"),
+                  {{QStringLiteral("Купувач"), 0, 1440, BuyerAccount, QStringLiteral("Фактура ") + faktura},
+                   {QStringLiteral("Добавувач"), 2702, 0, SupplierAccount, QStringLiteral("Фактури ВФ-1, ВФ-2")}},
+                  bankVoucher, march);
+    const money::StatementPosting bank(conn(), s);
     // The supplier's payment split over its two open invoices, the older first.
     EXPECT_EQ(lines(bankVoucher), (QStringList{"1000 0 1440.00 2702.00", "1200 56 0.00 1440.00", "2200 55 2230.00 0.00",
                                                "2200 55 472.00 0.00"}));

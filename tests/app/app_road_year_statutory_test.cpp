@@ -28,10 +28,7 @@
 #include "goods/posting/posting.h"
 #include "goods/stock.h"
 #include "ledger/journal/posting.h"
-#include "money/statement_import.h"
-#include "money/statement_lines.h"
 #include "money/statement_posting.h"
-#include "money/statements.h"
 #include "retail/dm1_retail.h"
 #include "retail/f_vi_retail.h"
 #include "shell/glaven0.h"
@@ -42,7 +39,6 @@
 #include "support/program_run.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
-#include "support/statement_files.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "support/written_workbook.h"
@@ -431,37 +427,13 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // The bank statement of 20 September from the bank's files: the buyer
     // pays 400,000, the firm pays the supplier 250,000; the lines find their
     // partners by the counter accounts.
-    conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {OwnAccount, s.knig, s.client}));
-    QTemporaryDir statements;
-    {
-        QFile headers(QDir(statements.path()).filePath(QStringLiteral("0001.300")));
-        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
-        headers.write(test::komercijalnaHeader(OwnAccount, 1, QStringLiteral("2026-09-20"), 250000, 400000).toUtf8() +
-                      "\r\n");
-        QFile entries(QDir(statements.path()).filePath(QStringLiteral("0002.300")));
-        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
-        entries.write((test::komercijalnaLine(OwnAccount, QStringLiteral("Купувач"), 0, test::zeros(400000, 16),
-                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), BuyerAccount,
-                                              QStringLiteral("Фактури")) +
-                       QStringLiteral("\r\n") +
-                       test::komercijalnaLine(OwnAccount, QStringLiteral("Добавувач"), 250000, test::zeros(0, 16),
-                                              QStringLiteral("2026-09-20"), QStringLiteral("930"), SupplierAccount,
-                                              QStringLiteral("Фактури ВФ")) +
-                       QStringLiteral("\r\n"))
-                          .toUtf8());
-    }
-    money::StatementTables tables;
-    money::StatementPartners statementPartners(conn(), [] { return app::DM1->shell.session(); });
-    statementPartners.load();
-    money::StatementLineRules lineRules(tables, statementPartners);
-    money::StatementImport import(tables);
-    EXPECT_EQ(import.run(statements.path()), 0);
-    ASSERT_EQ(tables.Mizvod2.recordCount(), 2);
-    money::StatementPosting bank(conn(), s);
     money::PostingChoices september;
     september.od = QDate(Year, 9, 1);
     september.doo = QDate(Year, 9, 30);
-    bank.post(voucherNumber(13), money::StatementSet::of(tables), september);
+    postStatement(OwnAccount, QStringLiteral("2026-09-20"),
+                  {{QStringLiteral("Купувач"), 0, 400000, BuyerAccount, QStringLiteral("Фактури")},
+                   {QStringLiteral("Добавувач"), 250000, 0, SupplierAccount, QStringLiteral("Фактури ВФ")}},
+                  voucherNumber(13), september);
     // The bank takes 400,000 and gives 250,000; the buyer's and the
     // supplier's lines carry the payments.
     EXPECT_EQ(voucherLines(conn(), voucherNumber(13)),

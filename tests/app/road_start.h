@@ -11,11 +11,19 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
+#include "money/statement_import.h"
+#include "money/statement_lines.h"
+#include "money/statement_posting.h"
+#include "money/statements.h"
 #include "support/program_run.h"
 #include "support/scenario.h"
+#include "support/statement_files.h"
 #include "support/testdb.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QList>
 #include <QVariantMap>
 
@@ -120,6 +128,51 @@ protected:
         goods.QVlez2_total();
         goods.Qvlapdate();
         return key;
+    }
+
+    // A line of a bank statement: the partner's name as the bank writes it,
+    // paid out, received, the partner's bank account and the purpose.
+    struct Payment {
+        QString name;
+        qint64 out = 0;
+        qint64 in = 0;
+        QString account;
+        QString purpose;
+    };
+    // The client's bank account `own`; the bank's statement files of day
+    // `ymd` ("yyyy-MM-dd") with `payments` imported as the "Изводи" window
+    // imports them, the lines finding their partners by the counter
+    // accounts, and posted into voucher `nalog` with `choices`.
+    void postStatement(const QString& own, const QString& ymd, const QList<Payment>& payments, const QString& nalog,
+                       const money::PostingChoices& choices)
+    {
+        conn().exec(data::Sql("update clients set cl_smetka1=? where knig=? and client=?", {own, s.knig, s.client}));
+        QTemporaryDir folder;
+        qint64 out = 0, in = 0;
+        QString lines;
+        for (const Payment& p : payments) {
+            out += p.out;
+            in += p.in;
+            lines += test::komercijalnaLine(own, p.name, p.out, test::zeros(p.in, 16), ymd, QStringLiteral("930"),
+                                            p.account, p.purpose) +
+                QStringLiteral("\r\n");
+        }
+        QFile headers(QDir(folder.path()).filePath(QStringLiteral("0001.300")));
+        ASSERT_TRUE(headers.open(QIODevice::WriteOnly));
+        headers.write(test::komercijalnaHeader(own, 1, ymd, out, in).toUtf8() + "\r\n");
+        headers.close();
+        QFile entries(QDir(folder.path()).filePath(QStringLiteral("0002.300")));
+        ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+        entries.write(lines.toUtf8());
+        entries.close();
+        money::StatementTables tables;
+        money::StatementPartners partners(conn(), [] { return app::DM1->shell.session(); });
+        partners.load();
+        money::StatementLineRules lineRules(tables, partners);
+        money::StatementImport import(tables);
+        EXPECT_EQ(import.run(folder.path()), 0);
+        ASSERT_EQ(tables.Mizvod2.recordCount(), payments.size());
+        money::StatementPosting(conn(), s).post(nalog, money::StatementSet::of(tables), choices);
     }
 
     app::BootstrapResult first;
