@@ -14,9 +14,7 @@
 #include "books/kvif_data.h"
 #include "books/yeartransfer.h"
 #include "core/formats.h"
-#include "core/settings.h"
 #include "data/editcontext.h"
-#include "devices/simulated_register.h"
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
 #include "goods/stock.h"
@@ -33,7 +31,6 @@
 #include "report/prepared.h"
 #include "shell/glaven0.h"
 #include "retail/dm1_retail.h"
-#include "retail/f_vi_retail.h"
 #include "sales/invoiceprint.h"
 #include "sales/invoicexml.h"
 #include "support/print_text.h"
@@ -100,7 +97,6 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     conn().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
     conn().exec(QStringLiteral("update mag_dok set vidkn=if(mag='P1' and dok='prd', 'PRDP', upper(dok))"));
     goods::Dm1Goods& goods = app::DM1->goods;
-    sales::Dm1Sales& salesPart = app::DM1->sales;
     goods.vlezSwitches = {true, true};
     goods.izlezSwitches = {true, true};
     // The bureau keeps open items on its receivable and payable accounts.
@@ -158,33 +154,11 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
     // ---- The invoice: 4 × A1 and 5 × A2 to the buyer at 250.00 and 80.00
     // without VAT, 10 % off each. The selling-price column takes the price
     // with VAT: 250.00 × 1.18 = 295.00 and 80.00 × 1.05 = 84.00.
-    sessionColumns({{"mag_iz", "M1"}, {"dok_iz", "isk"}});
-    for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz}) {
-        q->close();
-        q->open();
-    }
-    ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1")));
-    ASSERT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk")));
-    ASSERT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
-    goods.Qizlez1.edit();
-    goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("56"));
-    goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(QDate(Year, 3, 10));
-    salesPart.Qizapdate();
-    EXPECT_EQ(salesPart.nextInvoice(), 1);
-    const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    const QString invoice = enterIssue(QStringLiteral("M1"), QStringLiteral("isk"), QDate(Year, 3, 10),
+                                       {56, {}, {}, {}, true},
+                                       {{"A1", "4", "295", nullptr, "10"}, {"A2", "5", "84", nullptr, "10"}});
     const QString faktura = goods.Qizlez1.fieldByName(QStringLiteral("faktura"))->asString();
-    EXPECT_EQ(faktura, QStringLiteral("00001-26"));
-    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "4", "295"}, {"A2", "5", "84"}}) {
-        goods.Qizlez2.append();
-        type(goods.Qizlez2, "itemno", QLatin1String(itemno));
-        type(goods.Qizlez2, "kol0", QLatin1String(kol0));
-        type(goods.Qizlez2, "cena0", QLatin1String(cena0));
-        type(goods.Qizlez2, "rabatp", QStringLiteral("10"));
-        goods.Qizlez2.post();
-    }
-    salesPart.applyIssueLines();
-    goods.QIzlez2_total();
-    salesPart.Qizapdate();
+    EXPECT_EQ(faktura, QStringLiteral("00001-26"));   // "Фактура": the kind's first invoice number
     expectFigures(invoice, {{"osn1", "900"},          // 4 × (250.00 − 10 %) = 4 × 225.00
                             {"ddv1", "162"},          // 18 % of 900
                             {"osn2", "360"},          // 5 × (80.00 − 10 %) = 5 × 72.00
@@ -226,35 +200,17 @@ TEST_F(RoadTest, ANewBureausMonthFromReceiptToYearEnd)
 
     // ---- A bill in the shop: 2 × A1 at 118.00, sent to the simulated
     // register over its line.
-    devices::SimulatedRegister reg;
-    devices::SimulatedRegisterServer registerLine(reg);
-    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), registerLine.address());
-    sessionColumns({{"prod_mp", "P1"}, {"kasa2", "1"}, {"vidfisk", "S"}, {"port", "2"}});
-    retail::Dm1Retail& shop = app::DM1->retail;
-    const retail::Dm1Retail::DayOpening day = shop.activateDay({QStringLiteral("25-03-%1").arg(Year % 100), QStringLiteral("1")});
+    const ShopBill bill = sellOnRegister(QStringLiteral("P1"), QStringLiteral("25-03-%1").arg(Year % 100), "A1", "118", "2");
+    const retail::Dm1Retail::DayOpening& day = bill.day;
     ASSERT_EQ(day.outcome, retail::Dm1Retail::DayOutcome::Opened) << qPrintable(day.message);
-    ASSERT_GT(shop.nextBill(), 0);
-    if (shop.Qpblok.isEmpty())
-        shop.Qpblok.append();
-    else
-        shop.Qpblok.edit();
-    type(shop.Qpblok, "itemno", QStringLiteral("A1"));
-    type(shop.Qpblok, "staracena", QStringLiteral("118"));
-    type(shop.Qpblok, "kol0", QStringLiteral("2"));
-    shop.Qpblok.post();
-    EXPECT_EQ(field(shop.Qdok3, "vkupno2"), cur("236"));   // 2 × 118.00
-    retail::RetailTab* till = goods::f_vi->findChild<retail::RetailTab*>();
-    ASSERT_NE(till, nullptr);
-    EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
-    const auto receipts = reg.receipts();
-    EXPECT_EQ(receipts.size(), 1u);
-    if (!receipts.empty()) {
-        EXPECT_EQ(receipts[0].lines.count(), 1);
-        EXPECT_EQ(receipts[0].lines.texts[0], QStringLiteral("Брашно"));
-        EXPECT_EQ(receipts[0].lines.qty[0], cur("2"));
-        EXPECT_EQ(receipts[0].lines.price[0], cur("118"));
+    EXPECT_EQ(bill.total, cur("236"));   // 2 × 118.00
+    EXPECT_EQ(bill.receipts.size(), 1u);
+    if (!bill.receipts.empty()) {
+        EXPECT_EQ(bill.receipts[0].lines.count(), 1);
+        EXPECT_EQ(bill.receipts[0].lines.texts[0], QStringLiteral("Брашно"));
+        EXPECT_EQ(bill.receipts[0].lines.qty[0], cur("2"));
+        EXPECT_EQ(bill.receipts[0].lines.price[0], cur("118"));
     }
-    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
 
     // The day's totals from its bills, as the posting page writes them,
     // and its posting.

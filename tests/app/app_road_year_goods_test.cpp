@@ -124,43 +124,6 @@ protected:
         app::DM1->goods.izlezSwitches = {true, true};
     }
 
-    // An issue of kind `dok` typed on the outgoing tab the same way: each
-    // line's item, quantity and selling price with VAT; the warehouse
-    // price is the line rules'. Its key.
-    QString enterIssue(const QString& mag, const QString& dok, QDate date, const Header& h,
-                       const QList<TypedLine>& typed)
-    {
-        goods::Dm1Goods& goods = app::DM1->goods;
-        sales::Dm1Sales& salesPart = app::DM1->sales;
-        sessionColumns({{"mag_iz", mag}, {"dok_iz", dok}});
-        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qmag_iz, &goods.Qdok_iz})
-            q->close();
-        for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz})
-            q->open();
-        EXPECT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), mag));
-        EXPECT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), dok));
-        EXPECT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
-        goods.Qizlez1.edit();
-        if (h.firma)
-            goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QString::number(h.firma));
-        if (!h.mag2.isEmpty())
-            goods.Qizlez1.fieldByName(QStringLiteral("mag2"))->setAsString(h.mag2);
-        goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
-        salesPart.Qizapdate();
-        const QString key = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
-        for (const TypedLine& l : typed) {
-            goods.Qizlez2.append();
-            type(goods.Qizlez2, "itemno", QLatin1String(l.itemno));
-            type(goods.Qizlez2, "kol0", QLatin1String(l.kol0));
-            if (l.price)
-                type(goods.Qizlez2, "cena0", QLatin1String(l.price));
-            goods.Qizlez2.post();
-        }
-        salesPart.applyIssueLines();
-        goods.QIzlez2_total();
-        salesPart.Qizapdate();
-        return key;
-    }
     void expectFigures(const QString& dokbroj1, std::initializer_list<Figure> figures)
     {
         test::road::expectFigures(conn(), dokbroj1, figures);

@@ -23,14 +23,12 @@
 #include "books/f_kupdob.h"
 #include "core/settings.h"
 #include "data/fields.h"
-#include "devices/simulated_register.h"
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
 #include "goods/stock.h"
 #include "ledger/journal/posting.h"
 #include "money/statement_posting.h"
 #include "retail/dm1_retail.h"
-#include "retail/f_vi_retail.h"
 #include "shell/glaven0.h"
 #include "statutory/annual.h"
 #include "statutory/f_obrazci.h"
@@ -287,7 +285,6 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     conn().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
     conn().exec(QStringLiteral("update mag_dok set vidkn=if(mag='P1' and dok='prd', 'PRDP', upper(dok))"));
     goods::Dm1Goods& goods = app::DM1->goods;
-    sales::Dm1Sales& salesPart = app::DM1->sales;
     goods.vlezSwitches = {true, true};
     goods.izlezSwitches = {true, true};
     ledger::PostingService service(conn(), ledger::PostingScope::fromSession(s));
@@ -319,31 +316,11 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
     // 750 × A1 at 200.00 and 600 × A2 at 100.00 without VAT; the
     // selling-price column takes the price with VAT: 200.00 × 1.18 = 236.00
     // and 100.00 × 1.05 = 105.00.
-    sessionColumns({{"mag_iz", "M1"}, {"dok_iz", "isk"}});
-    for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz}) {
-        q->close();
-        q->open();
-    }
-    ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1")));
-    ASSERT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk")));
-    ASSERT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
-    goods.Qizlez1.edit();
-    goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QStringLiteral("56"));
-    goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(QDate(Year, 3, 10));
-    salesPart.Qizapdate();
-    EXPECT_EQ(salesPart.nextInvoice(), 1);   // "Фактура": the kind's first invoice number
-    const QString invoice = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
-    EXPECT_EQ(goods.Qizlez1.fieldByName(QStringLiteral("faktura"))->asString(), QStringLiteral("00001-26"));
-    for (auto [itemno, kol0, cena0] : {std::tuple{"A1", "750", "236"}, {"A2", "600", "105"}}) {
-        goods.Qizlez2.append();
-        type(goods.Qizlez2, "itemno", QLatin1String(itemno));
-        type(goods.Qizlez2, "kol0", QLatin1String(kol0));
-        type(goods.Qizlez2, "cena0", QLatin1String(cena0));
-        goods.Qizlez2.post();
-    }
-    salesPart.applyIssueLines();
-    goods.QIzlez2_total();
-    salesPart.Qizapdate();
+    const QString invoice = enterIssue(QStringLiteral("M1"), QStringLiteral("isk"), QDate(Year, 3, 10),
+                                       {56, {}, {}, {}, true}, {{"A1", "750", "236"}, {"A2", "600", "105"}});
+    // "Фактура": the kind's first invoice number.
+    EXPECT_EQ(conn().scalar(data::Sql("select faktura from dok1 where dokbroj1=?", {invoice})).toString(),
+              QStringLiteral("00001-26"));
     expectFigures(conn(), invoice, {{"osn1", "150000"},          // 750 × 200.00
                                     {"ddv1", "27000"},           // 18 % of 150,000
                                     {"osn2", "60000"},           // 600 × 100.00
@@ -376,30 +353,11 @@ TEST_F(RoadYearStatutoryTest, VatReturnAnnualAccountsAndProfitTaxAdvancesOfAYear
 
     // The shop's sales day of 25 March: one bill of 20 × A1 at 118.00 sent
     // to the simulated register over its line.
-    devices::SimulatedRegister reg;
-    devices::SimulatedRegisterServer registerLine(reg);
-    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), registerLine.address());
-    sessionColumns({{"prod_mp", "P1"}, {"kasa2", "1"}, {"vidfisk", "S"}, {"port", "2"}});
-    retail::Dm1Retail& shop = app::DM1->retail;
-    const retail::Dm1Retail::DayOpening day = shop.activateDay({QStringLiteral("25-03-26"), QStringLiteral("1")});
-    ASSERT_EQ(day.outcome, retail::Dm1Retail::DayOutcome::Opened) << qPrintable(day.message);
-    ASSERT_GT(shop.nextBill(), 0);
-    if (shop.Qpblok.isEmpty())
-        shop.Qpblok.append();
-    else
-        shop.Qpblok.edit();
-    type(shop.Qpblok, "itemno", QStringLiteral("A1"));
-    type(shop.Qpblok, "staracena", QStringLiteral("118"));
-    type(shop.Qpblok, "kol0", QStringLiteral("20"));
-    shop.Qpblok.post();
-    retail::RetailTab* till = goods::f_vi->findChild<retail::RetailTab*>();
-    ASSERT_NE(till, nullptr);
-    EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
-    const auto bills = reg.receipts();
-    ASSERT_EQ(bills.size(), 1u);
-    EXPECT_EQ(bills[0].lines.qty[0], cur("20"));
-    EXPECT_EQ(bills[0].lines.price[0], cur("118"));
-    core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
+    const ShopBill bill = sellOnRegister(QStringLiteral("P1"), QStringLiteral("25-03-26"), "A1", "118", "20");
+    const retail::Dm1Retail::DayOpening& day = bill.day;
+    ASSERT_EQ(bill.receipts.size(), 1u);
+    EXPECT_EQ(bill.receipts[0].lines.qty[0], cur("20"));
+    EXPECT_EQ(bill.receipts[0].lines.price[0], cur("118"));
     // The day's totals from its bill, and its posting.
     goods.retailDayTotals(day.dokbroj1);
     expectFigures(conn(), day.dokbroj1, {{"ddv1", "360"},            // 2,360 − 2,360 / 1.18

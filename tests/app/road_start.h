@@ -10,11 +10,17 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "data/sql.h"
+#include "core/settings.h"
+#include "devices/simulated_register.h"
 #include "goods/dm1_goods.h"
+#include "goods/f_vi.h"
 #include "money/statement_import.h"
 #include "money/statement_lines.h"
 #include "money/statement_posting.h"
 #include "money/statements.h"
+#include "retail/dm1_retail.h"
+#include "retail/f_vi_retail.h"
+#include "sales/dm1_sales.h"
 #include "support/program_run.h"
 #include "support/scenario.h"
 #include "support/statement_files.h"
@@ -80,12 +86,14 @@ protected:
         const char* kol0;
         const char* price = nullptr;   // a receipt's purchase price, an issue's selling price with VAT
         const char* cena3 = nullptr;   // a shop's retail price
+        const char* rabatp = nullptr;  // an issue line's discount percent
     };
     struct Header {
         int firma = 0;
         QString faktura = {};
         QString orderno = {};
         QString mag2 = {};
+        bool invoice = false;   // "Фактура" clicked: the kind's next invoice number
     };
     // A receipt of kind `dok` typed on the incoming tab: the number "Нов"
     // offers in warehouse `mag`, the header, each line's item, quantity,
@@ -128,6 +136,89 @@ protected:
         goods.QVlez2_total();
         goods.Qvlapdate();
         return key;
+    }
+
+    // An issue of kind `dok` typed on the outgoing tab the same way: each
+    // line's item, quantity, selling price with VAT and discount; the
+    // warehouse price is the line rules'. Its key.
+    static QString enterIssue(const QString& mag, const QString& dok, QDate date, const Header& h,
+                              const QList<TypedLine>& typed)
+    {
+        goods::Dm1Goods& goods = app::DM1->goods;
+        sales::Dm1Sales& salesPart = app::DM1->sales;
+        sessionColumns({{"mag_iz", mag}, {"dok_iz", dok}});
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qmag_iz, &goods.Qdok_iz})
+            q->close();
+        for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz})
+            q->open();
+        EXPECT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), mag));
+        EXPECT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), dok));
+        EXPECT_TRUE(salesPart.openIssue(QString::number(salesPart.offerIssueNumber().broj), true));
+        goods.Qizlez1.edit();
+        if (h.firma)
+            goods.Qizlez1.fieldByName(QStringLiteral("firma"))->setAsString(QString::number(h.firma));
+        if (!h.mag2.isEmpty())
+            goods.Qizlez1.fieldByName(QStringLiteral("mag2"))->setAsString(h.mag2);
+        goods.Qizlez1.fieldByName(QStringLiteral("data"))->setAsDate(date);
+        salesPart.Qizapdate();
+        if (h.invoice) {
+            EXPECT_GT(salesPart.nextInvoice(), 0);
+        }
+        const QString key = goods.Qizlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+        for (const TypedLine& l : typed) {
+            goods.Qizlez2.append();
+            type(goods.Qizlez2, "itemno", QLatin1String(l.itemno));
+            type(goods.Qizlez2, "kol0", QLatin1String(l.kol0));
+            if (l.price)
+                type(goods.Qizlez2, "cena0", QLatin1String(l.price));
+            if (l.rabatp)
+                type(goods.Qizlez2, "rabatp", QLatin1String(l.rabatp));
+            goods.Qizlez2.post();
+        }
+        salesPart.applyIssueLines();
+        goods.QIzlez2_total();
+        salesPart.Qizapdate();
+        return key;
+    }
+
+    // A bill of `kol0` × `itemno` at `price` in shop `shop` on day `day`
+    // ("dd-MM-yy", till 1), sent to a simulated register over its line:
+    // the day opened, the bill's total before it went, and what the register
+    // printed.
+    struct ShopBill {
+        retail::Dm1Retail::DayOpening day;
+        core::Currency total;
+        std::vector<devices::protocol::Request> receipts;
+    };
+    ShopBill sellOnRegister(const QString& shop, const QString& day, const char* itemno, const char* price,
+                            const char* kol0)
+    {
+        ShopBill out;
+        devices::SimulatedRegister reg;
+        devices::SimulatedRegisterServer registerLine(reg);
+        core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), registerLine.address());
+        sessionColumns({{"prod_mp", shop}, {"kasa2", "1"}, {"vidfisk", "S"}, {"port", "2"}});
+        retail::Dm1Retail& retail = app::DM1->retail;
+        out.day = retail.activateDay({day, QStringLiteral("1")});
+        EXPECT_EQ(out.day.outcome, retail::Dm1Retail::DayOutcome::Opened) << qPrintable(out.day.message);
+        EXPECT_GT(retail.nextBill(), 0);
+        if (retail.Qpblok.isEmpty())
+            retail.Qpblok.append();
+        else
+            retail.Qpblok.edit();
+        type(retail.Qpblok, "itemno", QLatin1String(itemno));
+        type(retail.Qpblok, "staracena", QLatin1String(price));
+        type(retail.Qpblok, "kol0", QLatin1String(kol0));
+        retail.Qpblok.post();
+        out.total = retail.Qdok3.fieldByName(QStringLiteral("vkupno2"))->asCurrency();
+        retail::RetailTab* till = goods::f_vi->findChild<retail::RetailTab*>();
+        EXPECT_NE(till, nullptr);
+        if (till) {
+            EXPECT_TRUE(till->smetka_na_fisk()) << qPrintable(dialogs().messages().join(u'\n'));
+        }
+        out.receipts = reg.receipts();
+        core::Settings::instance().setValue(QStringLiteral("fiscal.port.2"), QString());
+        return out;
     }
 
     // A line of a bank statement: the partner's name as the bank writes it,
