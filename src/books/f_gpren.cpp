@@ -5,6 +5,7 @@
 #include "books/openingstock.h"
 #include "books/yeartransfer.h"
 #include "core/formats.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/window/finansii.h"
@@ -186,7 +187,10 @@ YearTransfer Tf_gpren::transfer(ui::Progress* progress) const
         if (!progress->step(done, total))
             throw TransferError(kStopped);
     };
-    t.linesWritten = [progress](int written, int total) {
+    // The rounds are told inside the transaction: whatever the events start
+    // meanwhile may not write into it.
+    t.linesWritten = [this, progress](int written, int total) {
+        const data::EventsInsideUnit handling(m_books.connection());
         if (!progress->step(written, total))
             throw TransferError(kStopped);
     };

@@ -1,5 +1,7 @@
 #include "data/transaction.h"
 
+#include <QHash>
+
 namespace kovra::data {
 
 LostRace::LostRace(const QString& what) : DbError(0, QStringLiteral("40001"), what) {}
@@ -14,6 +16,33 @@ ConflictError::ConflictError(unsigned lastCode, int attempts, const QString& las
 {
 }
 
+namespace {
+
+// The connections whose open unit handles events now, with how many scopes
+// say so; the program's windows and their connections live on one thread.
+QHash<const Connection*, int>& handlingEvents()
+{
+    static QHash<const Connection*, int> open;
+    return open;
+}
+
+} // namespace
+
+EventsInsideUnit::EventsInsideUnit(Connection& c) : m_conn(c) { ++handlingEvents()[&m_conn]; }
+
+EventsInsideUnit::~EventsInsideUnit()
+{
+    auto& open = handlingEvents();
+    if (--open[&m_conn] <= 0)
+        open.remove(&m_conn);
+}
+
+BusyConnection::BusyConnection()
+    : DbError(0, QStringLiteral("HY000"),
+              QStringLiteral("Програмата завршува друга работа: обидете се повторно кога таа ќе заврши"))
+{
+}
+
 namespace detail {
 
 void runAttempts(Connection& c, const RetryRule& rule, const std::function<void()>& attempt)
@@ -22,6 +51,8 @@ void runAttempts(Connection& c, const RetryRule& rule, const std::function<void(
         return e.isDuplicateKey() && rule.raceKeys.contains(e.duplicateKey(), Qt::CaseInsensitive);
     };
     if (c.inTransaction()) {
+        if (handlingEvents().contains(&c))
+            throw BusyConnection();
         // Joins the caller's transaction and runs once: its earlier work
         // cannot be re-run from here. A conflict ends the whole transaction
         // at once, so that even a caller that catches the error cannot go on

@@ -44,6 +44,29 @@ private:
     int m_attempts;
 };
 
+// A unit that lets the program handle its events between its steps (its
+// window repaints, its progress box moves) while its transaction is open
+// holds this meanwhile: a unit an event handler starts on the same
+// connection then is refused with BusyConnection and writes nothing, where
+// it would join the open transaction and be committed or rolled back with
+// work it knows nothing of (a timer's import ending with a cancelled run).
+class EventsInsideUnit {
+public:
+    explicit EventsInsideUnit(Connection& c);
+    ~EventsInsideUnit();
+    EventsInsideUnit(const EventsInsideUnit&) = delete;
+    EventsInsideUnit& operator=(const EventsInsideUnit&) = delete;
+
+private:
+    Connection& m_conn;
+};
+
+// A unit started while another one on the connection handles events.
+class BusyConnection : public DbError {
+public:
+    BusyConnection();
+};
+
 struct RetryRule {
     int attempts = 12;
     // Unique keys, as the schema names them, whose duplicate entry means the

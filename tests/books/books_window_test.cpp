@@ -4,6 +4,7 @@
 
 #include "books/dm1_books.h"
 #include "books/f_gpren.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/ledger_journal_fixture.h"
@@ -150,6 +151,38 @@ TEST_F(GprenWindowTest, CancellingTheProgressBoxStopsTheRunWithNothingWritten)
     form->BitBtn2->click();
     EXPECT_EQ(memo().last(), QStringLiteral("Преносот е успешен !!!"));
     EXPECT_EQ(openingVouchers(), 1);
+}
+
+// A timer of another window that wants to write while the transfer's lines
+// are written (its transaction open, the window's events handled between the
+// rounds) is refused and writes nothing; the transfer carries the year.
+TEST_F(GprenWindowTest, AWriteTheEventsStartDuringTheTransferIsRefused)
+{
+    QStringList heard;
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (!db().inTransaction())
+            return;
+        other.stop();
+        try {
+            data::runTransaction(db(), [](data::Connection& c) {
+                c.exec(QStringLiteral("insert into gkniga3 (knig, podgrupa_kn) values (99, '99')"));
+            });
+            heard << QStringLiteral("written");
+        } catch (const data::BusyConnection&) {
+            heard << QStringLiteral("refused");
+        }
+    });
+    form->CheckBox1->setChecked(true);
+    form->BitBtn3->click();
+    ASSERT_TRUE(form->BitBtn2->isEnabled());
+    other.start();
+    form->BitBtn2->click();
+    EXPECT_EQ(heard, QStringList{"refused"});
+    EXPECT_EQ(memo().last(), QStringLiteral("Преносот е успешен !!!"));
+    EXPECT_EQ(openingVouchers(), 1);
+    EXPECT_EQ(scalar("select count(*) from gkniga3 where knig=99").toInt(), 0);
 }
 
 TEST_F(GprenWindowTest, TestTransferDeleteUnlock)

@@ -110,6 +110,30 @@ TEST_F(RunnerTest, ARaceLostInsideAnotherTransactionRunsTheWholeOfItAgain)
     EXPECT_EQ(numbers(), QStringLiteral("1r1,2a"));
 }
 
+// While a unit handles the program's events, a unit those events start on
+// its connection is refused and writes nothing, and the open one goes on;
+// once the events are handled, nested units join again.
+TEST_F(RunnerTest, AUnitStartedWhileAnotherHandlesEventsIsRefused)
+{
+    auto a = test::newConnection();
+    runTransaction(*a, [&](Connection& c) {
+        c.exec(QStringLiteral("INSERT INTO run_log (note) VALUES ('run')"));
+        {
+            const EventsInsideUnit handling(c);
+            EXPECT_THROW(runTransaction(c, [](Connection& c) { c.exec(QStringLiteral("INSERT INTO run_log (note) VALUES ('timer')")); }),
+                         BusyConnection);
+        }
+        runTransaction(c, [](Connection& c) { c.exec(QStringLiteral("INSERT INTO run_log (note) VALUES ('step')")); });
+    });
+    EXPECT_EQ(logged("run"), 1);
+    EXPECT_EQ(logged("timer"), 0);
+    EXPECT_EQ(logged("step"), 1);
+    // Outside any transaction a unit runs as ever, events or not.
+    const EventsInsideUnit handling(*a);
+    runTransaction(*a, [](Connection& c) { c.exec(QStringLiteral("INSERT INTO run_log (note) VALUES ('own')")); });
+    EXPECT_EQ(logged("own"), 1);
+}
+
 TEST_F(RunnerTest, ADeadlockVictimRunsAgain)
 {
     auto a = test::newConnection();
