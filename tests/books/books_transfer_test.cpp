@@ -39,6 +39,16 @@ protected:
     }
 
     books::TransferResult run(const TransferOptions& o = {}) { return transfer().transfer(o); }
+
+    // The opening voucher previousYear() carries: the invoices open on 1200
+    // one by one, the other balances per account, partner and currency.
+    const QStringList PreviousYearOpening{
+        "1000|0|Прен. салдо 2024|01-01-2025||1000.00|0.00|0.00|0.00|EUR|",
+        "1200|5|Ф-1|31-03-2024|01-03-2024|50.00|0.00|0.00|0.00|EUR|",
+        "1200|5|Ф-2|01-05-2024|01-04-2024|200.00|0.00|0.00|0.00|EUR|",
+        "2400|5|Прен. салдо 2024|01-01-2025||0.00|300.00|0.00|0.00|EUR|",
+        "2400|7|Прен. салдо 2024|01-01-2025||0.00|0.00|50.00|0.00|USD|",
+    };
 };
 
 TEST_F(YearTransferTest, CarriesInvoicesPerItemAndTheRestAsBalances)
@@ -47,13 +57,7 @@ TEST_F(YearTransferTest, CarriesInvoicesPerItemAndTheRestAsBalances)
     const books::TransferResult r = run();
     EXPECT_TRUE(r.created);
     EXPECT_TRUE(openingHeader());
-    EXPECT_EQ(opening(), (QStringList{
-                             "1000|0|Прен. салдо 2024|01-01-2025||1000.00|0.00|0.00|0.00|EUR|",
-                             "1200|5|Ф-1|31-03-2024|01-03-2024|50.00|0.00|0.00|0.00|EUR|",
-                             "1200|5|Ф-2|01-05-2024|01-04-2024|200.00|0.00|0.00|0.00|EUR|",
-                             "2400|5|Прен. салдо 2024|01-01-2025||0.00|300.00|0.00|0.00|EUR|",
-                             "2400|7|Прен. салдо 2024|01-01-2025||0.00|0.00|50.00|0.00|USD|",
-                         }));
+    EXPECT_EQ(opening(), PreviousYearOpening);
     EXPECT_EQ(r.difference, 950);
     EXPECT_FALSE(r.class4);
     EXPECT_FALSE(r.class7);
@@ -242,13 +246,7 @@ TEST_F(YearTransferTest, TellsEachAccountReadAndEachBalanceCarriedAndAStopThereW
     t.transfer({});
     EXPECT_EQ(told, (QStringList{"1000 0/6", "1200 1/6", "2200 2/6", "2400 3/6", "4000 4/6", "7400 5/6",
                                  "1000 0 0/6", "1200 5 1/6", "2400 5 2/6", "2400 7 3/6", "4000 0 4/6", "7400 0 5/6"}));
-    EXPECT_EQ(opening(), (QStringList{
-                             "1000|0|Прен. салдо 2024|01-01-2025||1000.00|0.00|0.00|0.00|EUR|",
-                             "1200|5|Ф-1|31-03-2024|01-03-2024|50.00|0.00|0.00|0.00|EUR|",
-                             "1200|5|Ф-2|01-05-2024|01-04-2024|200.00|0.00|0.00|0.00|EUR|",
-                             "2400|5|Прен. салдо 2024|01-01-2025||0.00|300.00|0.00|0.00|EUR|",
-                             "2400|7|Прен. салдо 2024|01-01-2025||0.00|0.00|50.00|0.00|USD|",
-                         }));
+    EXPECT_EQ(opening(), PreviousYearOpening);
 
     // A stop while the accounts are read, or while the balances are planned.
     for (const int stopAt : {0, 8}) {
